@@ -1,0 +1,137 @@
+#include "app/BrevolaApp.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <system_error>
+
+#include "app/CommandLine.h"
+
+namespace brevola {
+
+namespace {
+
+// A resolved path that names an existing file is handed on in the form the
+// file system knows ('/' separators); anything else (web addresses, names
+// that do not exist) stays as written.
+std::string SystemFormIfExists(const std::string& path) {
+    const std::string system = ToSystemPath(path);
+    struct stat st {};
+    return ::stat(system.c_str(), &st) == 0 ? system : path;
+}
+
+}  // namespace
+
+CBrevolaApp::~CBrevolaApp() {
+    m_bStopInit = true;
+    if (m_initThread.joinable()) {
+        m_initThread.join();
+    }
+}
+
+StartupPlan CBrevolaApp::PrepareStart(const std::vector<std::string>& args,
+                                      const std::string& exePath, const EnvLookup& env) {
+    m_bInitRunning = false;
+    LocateProfileFile(m_settings, exePath, env);
+
+    CMyCommandLineInfo cmdInfo;
+    cmdInfo.ParseCommandLine(args);
+    m_lpCmdLine = JoinCommandLine(args);
+
+    m_strExePath = exePath;
+    CUtil exeParts;
+    exeParts.Split(exePath);
+    m_strExeDir = exeParts.m_strDrive + exeParts.m_strDir;
+    m_strTempDir = TemporaryDirectory(env);
+
+    if (!cmdInfo.m_strIniFile.empty()) {
+        m_settings.m_pszProfileName = ToSystemPath(ResolvePath(cmdInfo.m_strIniFile, exeParts, true));
+    }
+    if (!cmdInfo.m_strParamFile.empty()) {
+        m_settings.m_strSettingsFile = ToSystemPath(ResolvePath(cmdInfo.m_strParamFile, exeParts, true));
+    }
+    if (!cmdInfo.m_strLogFile.empty()) {
+        m_log.Open(ToSystemPath(ResolvePath(cmdInfo.m_strLogFile, exeParts, false)), cmdInfo.m_strLogKey);
+        m_log.Write(kStartRecord);
+    }
+
+    StartupPlan plan;
+    for (const std::string& page : cmdInfo.m_arrPages) {
+        plan.startPages.push_back(SystemFormIfExists(ResolvePath(page, exeParts, true)));
+    }
+
+    const int layout = m_settings.ReadIntSetting("Allgemein", "Darstellung", 1);
+    m_bTwoPanes = (layout != 0);
+    plan.twoPanes = m_bTwoPanes;
+    plan.templateId = m_bTwoPanes ? kTemplateTwoPanes : kTemplateOnePane;
+    plan.maximize = cmdInfo.m_bMaximize || m_settings.ReadIntSetting("Allgemein", "Vollbild", 0) != 0;
+    return plan;
+}
+
+bool CBrevolaApp::StartInitList() {
+    if (m_settings.ReadSetting("Init", "1", "").empty()) {
+        return false;
+    }
+    if (m_initThread.joinable()) {
+        return false;  // the list runs once per program run
+    }
+    m_bInitRunning = true;
+    try {
+        m_initThread = std::thread(&CBrevolaApp::InitListThread, this);
+    } catch (const std::system_error&) {
+        // No worker: nobody would ever clear the flag, and program links
+        // would wait for ever. The list does not run.
+        m_bInitRunning = false;
+        return false;
+    }
+    return true;
+}
+
+int CBrevolaApp::InitListThread(CBrevolaApp* app) {
+    RunCommandList(app->m_settings, app->Dirs(), "Init", &app->m_bStopInit);
+    app->m_bInitRunning = false;
+    return 0;
+}
+
+int CBrevolaApp::ExitInstance() {
+    if (m_bExited) {
+        return 0;
+    }
+    m_bExited = true;
+    // A still running "Init" list is stopped between two lines; the line in
+    // progress completes. Only then does the "Exit" list run, so the two
+    // lists never work on the same files at once and the worker never sees
+    // this object after it is gone.
+    m_bStopInit = true;
+    if (m_initThread.joinable()) {
+        m_initThread.join();
+    }
+    RunCommandList(m_settings, Dirs(), "Exit");
+    m_log.Write(kEndRecord);
+    return 0;
+}
+
+std::string CurrentExecutablePath() {
+    std::string buffer(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0) {
+        return {};
+    }
+    buffer.resize(static_cast<std::size_t>(n));
+    return buffer;
+}
+
+std::string TemporaryDirectory(const EnvLookup& env) {
+    std::string dir;
+    if (auto v = env("TMPDIR"); v && !v->empty()) {
+        dir = *v;
+    } else {
+        dir = "/tmp";
+    }
+    if (dir.back() != '/') {
+        dir += '/';
+    }
+    return dir;
+}
+
+}  // namespace brevola

@@ -1,0 +1,80 @@
+#pragma once
+// The application object: state shared by all parts, the start-up
+// decisions, the "Init" worker and the shutdown order. No window here: the
+// GTK front end asks this object what to do and does it.
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/CommandList.h"
+#include "app/Settings.h"
+#include "app/Util.h"
+#include "log/LogDatei.h"
+
+namespace brevola {
+
+inline constexpr const char* kAppName = "Brevola";
+inline constexpr const char* kStartRecord = "*** Programmstart ***";
+inline constexpr const char* kEndRecord = "*** Programmende ***";
+inline constexpr int kTemplateOnePane = 128;
+inline constexpr int kTemplateTwoPanes = 129;
+
+// What the window side does after the decisions of start-up.
+struct StartupPlan {
+    bool twoPanes = true;
+    int templateId = kTemplateTwoPanes;
+    bool maximize = false;
+    std::vector<std::string> startPages;  // resolved, in command-line order
+};
+
+class CBrevolaApp {
+public:
+    CBrevolaApp() = default;
+    CBrevolaApp(const CBrevolaApp&) = delete;
+    CBrevolaApp& operator=(const CBrevolaApp&) = delete;
+    // Stops and joins a still running "Init" worker.
+    virtual ~CBrevolaApp();
+
+    // Everything of start-up that needs no window: locate the profile file,
+    // parse the arguments (after the program name), resolve the files,
+    // open the log and write the start record, choose the layout and the
+    // maximise state, resolve the start pages.
+    StartupPlan PrepareStart(const std::vector<std::string>& args, const std::string& exePath,
+                             const EnvLookup& env = ProcessEnvironment());
+
+    // Starts the "Init" worker when key "1" of "Init" is not empty; sets
+    // m_bInitRunning first. Returns whether a worker runs.
+    bool StartInitList();
+
+    // The worker's body: runs the "Init" list, then clears the busy flag.
+    static int InitListThread(CBrevolaApp* app);
+
+    // Shutdown after the window is gone: stop the "Init" worker between two
+    // lines and wait for it, run the "Exit" list, write the end record.
+    int ExitInstance();
+
+    PlaceholderDirs Dirs() const { return {m_strExeDir, m_strTempDir}; }
+
+    bool m_bTwoPanes = true;
+    Settings m_settings;  // m_settings.m_strSettingsFile is the settings file
+    std::string m_strExeDir;
+    std::string m_strTempDir;
+    std::atomic<bool> m_bInitRunning{false};
+    CLogDatei m_log;
+
+    std::string m_strExePath;  // full path of the executable
+    std::string m_lpCmdLine;   // the arguments as the about box shows them
+
+private:
+    std::thread m_initThread;
+    std::atomic<bool> m_bStopInit{false};
+    bool m_bExited = false;
+};
+
+// Directory of /proc/self/exe, and the executable's full path.
+std::string CurrentExecutablePath();
+// $TMPDIR (else /tmp) with a trailing '/'.
+std::string TemporaryDirectory(const EnvLookup& env = ProcessEnvironment());
+
+}  // namespace brevola

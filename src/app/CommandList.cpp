@@ -1,0 +1,195 @@
+#include "app/CommandList.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "app/Placeholders.h"
+#include "app/Util.h"
+
+namespace brevola {
+
+static std::string Trim(std::string_view s) {
+    const char* ws = " \t\n\v\f\r";
+    const std::size_t b = s.find_first_not_of(ws);
+    if (b == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t e = s.find_last_not_of(ws);
+    return std::string(s.substr(b, e - b + 1));
+}
+
+std::optional<FileCommand> ParseFileCommand(const std::string& line) {
+    FileCommand cmd;
+    if (StartsWithNoCase(line, "Copy ")) {
+        const std::size_t hash = line.find('#', 5);
+        if (hash == std::string::npos) {
+            return std::nullopt;
+        }
+        cmd.kind = FileCommand::Kind::Copy;
+        cmd.path = Trim(std::string_view(line).substr(5, hash - 5));
+        cmd.destination = Trim(std::string_view(line).substr(hash + 1));
+        return cmd;
+    }
+    struct Word {
+        const char* text;
+        FileCommand::Kind kind;
+    };
+    static const Word words[] = {{"Delete ", FileCommand::Kind::Delete},
+                                 {"MkDir ", FileCommand::Kind::MkDir},
+                                 {"RmDir ", FileCommand::Kind::RmDir}};
+    for (const Word& w : words) {
+        const std::string_view word(w.text);
+        if (StartsWithNoCase(line, word)) {
+            cmd.kind = w.kind;
+            cmd.path = Trim(std::string_view(line).substr(word.size()));
+            return cmd;
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+    bool Close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Copies source over destination. A destination that exists without write
+// permission for its owner is read-only and is not replaced (also when the
+// program runs as root). The copy goes to a temporary file beside the
+// destination first, so a failed copy never leaves half a file behind.
+bool CopyFile(const std::string& source, const std::string& destination) {
+    struct stat src {};
+    if (::stat(source.c_str(), &src) != 0 || !S_ISREG(src.st_mode)) {
+        return false;
+    }
+    struct stat dst {};
+    if (::stat(destination.c_str(), &dst) == 0) {
+        if (!S_ISREG(dst.st_mode) || (dst.st_mode & S_IWUSR) == 0) {
+            return false;
+        }
+        if (::access(destination.c_str(), W_OK) != 0) {
+            return false;
+        }
+    }
+    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) {
+        return false;
+    }
+    std::string temp = destination + ".XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    FileDescriptor out(::mkstemp(name.data()));
+    if (out.get() < 0) {
+        return false;
+    }
+    temp.assign(name.data());
+    bool ok = true;
+    std::vector<char> buffer(1 << 16);
+    while (ok) {
+        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ok = (n == 0);
+            break;
+        }
+        ok = WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n));
+    }
+    ok = ok && ::fchmod(out.get(), src.st_mode & 07777) == 0;
+    ok = out.Close() && ok;
+    ok = ok && ::rename(temp.c_str(), destination.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+    }
+    return ok;
+}
+
+// Makes the file writable for its owner (the read-only attribute is
+// cleared), then deletes it.
+bool DeleteFile(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);
+    }
+    return ::unlink(path.c_str()) == 0;
+}
+
+}  // namespace
+
+bool RunFileCommand(const std::string& line) {
+    const std::optional<FileCommand> cmd = ParseFileCommand(line);
+    if (!cmd) {
+        return false;
+    }
+    const std::string path = ToSystemPath(cmd->path);
+    if (path.empty()) {
+        return false;
+    }
+    switch (cmd->kind) {
+        case FileCommand::Kind::Copy: {
+            const std::string destination = ToSystemPath(cmd->destination);
+            return !destination.empty() && CopyFile(path, destination);
+        }
+        case FileCommand::Kind::Delete:
+            return DeleteFile(path);
+        case FileCommand::Kind::MkDir:
+            return ::mkdir(path.c_str(), 0777) == 0;
+        case FileCommand::Kind::RmDir:
+            return ::rmdir(path.c_str()) == 0;
+    }
+    return false;
+}
+
+void RunCommandList(const Settings& settings, const PlaceholderDirs& dirs,
+                    const std::string& section, const std::atomic<bool>* stop) {
+    for (unsigned long n = 1;; ++n) {
+        if (stop != nullptr && stop->load()) {
+            return;
+        }
+        const std::string line = settings.ReadSetting(section, std::to_string(n), "");
+        if (line.empty()) {
+            return;
+        }
+        RunFileCommand(ExpandPlaceholders(line, dirs.exeDir, dirs.tempDir));
+    }
+}
+
+}  // namespace brevola

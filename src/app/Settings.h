@@ -1,0 +1,61 @@
+#pragma once
+// The settings file (read only) and the profile file (read and written),
+// both in INI form, and the lookup rules built on them.
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace brevola {
+
+// Default of a text setting that marks "key absent from the settings file".
+inline constexpr const char* kAbsentKeyMarker = "##**@@";
+
+class Settings {
+public:
+    // Values read through ReadSetting are cut to this many characters.
+    static constexpr std::size_t kMaxValue = 1023;
+
+    // Full path of the settings file; empty when none was given.
+    std::string m_strSettingsFile;
+    // Full path of the profile file.
+    std::string m_pszProfileName;
+
+    // Value of key in section of the settings file, def when the key is
+    // missing, empty when there is no settings file (def is not used then).
+    std::string ReadSetting(const std::string& section, const std::string& key,
+                            const std::string& def) const;
+
+    // The profile file, with the rules of the Win32 profile functions.
+    int GetProfileInt(const std::string& section, const std::string& key, int def) const;
+    std::string GetProfileString(const std::string& section, const std::string& key,
+                                 const std::string& def = std::string()) const;
+    bool WriteProfileInt(const std::string& section, const std::string& key, int value) const;
+    // No value deletes the key.
+    bool WriteProfileString(const std::string& section, const std::string& key,
+                            const std::optional<std::string>& value) const;
+
+    // Integer setting: the settings file's value read with atoi when it is
+    // not empty, else the profile file's value (or def).
+    int ReadIntSetting(const std::string& section, const std::string& key, int def) const;
+    // Text setting with profile fallback: settings file, else profile file.
+    std::string ReadTextSetting(const std::string& section, const std::string& key) const;
+    // Text setting with the absent-key marker: the settings file's value,
+    // even when empty; the profile file only when the key is absent there.
+    std::string ReadMarkedSetting(const std::string& section, const std::string& key) const;
+};
+
+// Reads an environment variable; nullopt when it is not set.
+using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
+EnvLookup ProcessEnvironment();
+
+// Chooses the per-user profile file for the executable at exePath and
+// creates its directory: $U3_APP_DATA_PATH/NAME.ini, else
+// $APPDATA/NAME/NAME.ini, else $XDG_CONFIG_HOME/NAME/NAME.ini (default
+// ~/.config/NAME/NAME.ini). NAME is the executable's base name.
+void LocateProfileFile(Settings& settings, const std::string& exePath,
+                       const EnvLookup& env = ProcessEnvironment());
+
+// The C library's atoi, clamped to the int range instead of overflowing.
+int AtoiClamped(std::string_view text);
+
+}  // namespace brevola
