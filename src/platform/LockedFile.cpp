@@ -1,0 +1,99 @@
+#include "platform/LockedFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace brevola {
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            close(m_fd);  // also releases the flock
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Tries once to take the exclusive lock without waiting.
+enum class LockResult { Held, Busy, Unsupported, Failed };
+
+LockResult Lock(int fd)
+{
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return LockResult::Held;
+        if (errno == EINTR)
+            continue;
+        if (errno == EWOULDBLOCK)
+            return LockResult::Busy;
+        if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP)
+            return LockResult::Unsupported;
+        return LockResult::Failed;
+    }
+}
+
+bool WriteAll(int fd, std::string_view data)
+{
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+AppendResult AppendLocked(const std::string& path, std::string_view data)
+{
+    int raw;
+    do {
+        raw = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    } while (raw < 0 && errno == EINTR);
+    if (raw < 0)
+        return AppendResult::Failed;
+    FileDescriptor fd(raw);
+
+    switch (Lock(fd.get())) {
+    case LockResult::Busy:
+        return AppendResult::InUse;
+    case LockResult::Failed:
+        return AppendResult::Failed;
+    case LockResult::Held:
+    case LockResult::Unsupported:
+        break;
+    }
+
+    struct stat before {};
+    if (fstat(fd.get(), &before) != 0)
+        return AppendResult::Failed;
+    if (WriteAll(fd.get(), data))
+        return AppendResult::Ok;
+    // Leave no partial buffer behind: a reader would otherwise lose its way
+    // through everything that follows.
+    if (ftruncate(fd.get(), before.st_size) != 0) {
+        // Nothing more can be done; the caller drops the buffer anyway.
+    }
+    return AppendResult::Failed;
+}
+
+}  // namespace brevola
