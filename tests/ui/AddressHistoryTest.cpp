@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
+#include "ui/AddressHistory.h"
+
+namespace brevola {
+namespace {
+
+using test::IniFiles;
+using Strings = std::vector<std::string>;
+
+TEST(AddressHistory, KeepsEntriesSortedIgnoringCase) {
+    AddressHistory h;
+    EXPECT_EQ(h.AddAddress("c.htm"), 0u);
+    EXPECT_EQ(h.AddAddress("B.htm"), 0u);
+    EXPECT_EQ(h.AddAddress("a.htm"), 0u);
+    // Letters compare as lower case, so '_' sorts before them (bytewise it
+    // would come after 'Z').
+    EXPECT_EQ(h.AddAddress("_x"), 0u);
+    EXPECT_EQ(h.AddAddress("Z"), 4u);
+    EXPECT_EQ(h.Entries(), (Strings{"_x", "a.htm", "B.htm", "c.htm", "Z"}));
+    EXPECT_EQ(h.Selection(), 4u);
+    EXPECT_EQ(h.SelectedText(), "Z");
+}
+
+TEST(AddressHistory, CaseVariantSelectsTheExistingEntryUnchanged) {
+    AddressHistory h;
+    h.AddAddress("http://Example.org/Index.htm");
+    h.AddAddress("zzz");
+    EXPECT_EQ(h.AddAddress("HTTP://EXAMPLE.ORG/index.HTM"), 0u);
+    EXPECT_EQ(h.Entries(), (Strings{"http://Example.org/Index.htm", "zzz"}));
+    EXPECT_EQ(h.Selection(), 0u);
+}
+
+TEST(AddressHistory, OnlyAsciiLettersIgnoreCase) {
+    AddressHistory h;
+    h.AddAddress("Äpfel.htm");
+    EXPECT_EQ(h.AddAddress("äpfel.htm"), 1u);  // umlauts must match exactly
+    EXPECT_EQ(h.GetCount(), 2u);
+    EXPECT_EQ(h.AddAddress("ÄPFEL.HTM"), 0u);
+    EXPECT_EQ(h.GetCount(), 2u);
+}
+
+TEST(AddressHistory, EmptyTextIsAnEntry) {
+    AddressHistory h;
+    h.AddAddress("a");
+    EXPECT_EQ(h.AddAddress(""), 0u);
+    EXPECT_EQ(h.AddAddress(""), 0u);
+    EXPECT_EQ(h.Entries(), (Strings{"", "a"}));
+}
+
+TEST(AddressHistory, SetAddressesReplacesAndSelectsFirst) {
+    AddressHistory h;
+    h.AddAddress("old");
+    h.SetAddresses({"b", "A", "a", "c"});
+    EXPECT_EQ(h.Entries(), (Strings{"A", "b", "c"}));
+    EXPECT_EQ(h.Selection(), 0u);
+    h.SetAddresses({});
+    EXPECT_TRUE(h.Entries().empty());
+    EXPECT_EQ(h.Selection(), std::nullopt);
+    EXPECT_EQ(h.SelectedText(), std::nullopt);
+}
+
+TEST(AddressHistory, SelectAndFill) {
+    AddressHistory h;
+    h.SetAddresses({"x", "y"});
+    h.Select(5);
+    EXPECT_EQ(h.Selection(), std::nullopt);
+    h.Select(1);
+    EXPECT_EQ(h.SelectedText(), "y");
+    Strings list{"keep"};
+    h.FillAddressList(list);
+    EXPECT_EQ(list, (Strings{"keep", "x", "y"}));
+}
+
+TEST(AddressHistoryProfile, LoadSortsCollapsesAndSelectsFirst) {
+    IniFiles files(false);
+    files.WriteProfile("[Adressen]\nCount=4\n0=zeta.htm\n1=Alpha.htm\n2=ALPHA.HTM\n3=beta.htm\n");
+    AddressHistory h;
+    h.LoadAddresses(files.settings);
+    EXPECT_EQ(h.Entries(), (Strings{"Alpha.htm", "beta.htm", "zeta.htm"}));
+    EXPECT_EQ(h.Selection(), 0u);
+
+    // The next save stores the shorter list.
+    h.SaveAddresses(files.settings);
+    EXPECT_EQ(files.Profile(), "[Adressen]\nCount=3\n0=Alpha.htm\n1=beta.htm\n2=zeta.htm\n");
+}
+
+TEST(AddressHistoryProfile, MissingFileOrCountGivesEmptyList) {
+    IniFiles files(false);
+    AddressHistory h;
+    h.LoadAddresses(files.settings);
+    EXPECT_TRUE(h.Entries().empty());
+    EXPECT_EQ(h.Selection(), std::nullopt);
+    files.WriteProfile("[Adressen]\n0=a\n");
+    h.LoadAddresses(files.settings);
+    EXPECT_TRUE(h.Entries().empty());
+}
+
+TEST(AddressHistoryProfile, CountBeyondStoredKeysGivesOneEmptyEntry) {
+    IniFiles files(false);
+    files.WriteProfile("[Adressen]\nCount=4\n0=b\n");
+    AddressHistory h;
+    h.LoadAddresses(files.settings);
+    EXPECT_EQ(h.Entries(), (Strings{"", "b"}));
+    EXPECT_EQ(h.Selection(), 0u);
+}
+
+TEST(AddressHistoryProfile, HugeStoredCountNeitherStallsLoadNorSave) {
+    IniFiles files(false);
+    files.WriteProfile("[Adressen]\nCount=2000000000\n0=b\n1=a\n");
+    AddressHistory h;
+    h.LoadAddresses(files.settings);
+    EXPECT_EQ(h.Entries(), (Strings{"", "a", "b"}));
+    h.SaveAddresses(files.settings);
+    AddressHistory again;
+    again.LoadAddresses(files.settings);
+    EXPECT_EQ(again.Entries(), (Strings{"", "a", "b"}));
+}
+
+TEST(AddressHistoryProfile, SaveAfterRemovalDeletesStaleKeys) {
+    IniFiles files(false);
+    files.WriteProfile("[Adressen]\nCount=3\n0=a\n1=b\n2=c\n");
+    AddressHistory h;
+    h.LoadAddresses(files.settings);
+    h.SetAddresses({"a", "c"});
+    h.SaveAddresses(files.settings);
+    EXPECT_EQ(files.Profile(), "[Adressen]\nCount=2\n0=a\n1=c\n");
+    EXPECT_EQ(files.settings.GetProfileString("Adressen", "2", "##"), "##");
+}
+
+TEST(AddressHistoryProfile, RoundTripKeepsOtherSections) {
+    IniFiles files(false);
+    files.WriteProfile("[Explorer]\nX=10\n\n[Adressen]\nCount=0\n\n[Allgemein]\nRandlos=0\n");
+    AddressHistory h;
+    h.SetAddresses({"C:\\Seiten\\start.htm", "http://example.org/a b.htm", ""});
+    h.SaveAddresses(files.settings);
+    EXPECT_EQ(files.Profile(),
+              "[Explorer]\nX=10\n\n[Adressen]\nCount=3\n0=\n1=C:\\Seiten\\start.htm\n"
+              "2=http://example.org/a b.htm\n\n[Allgemein]\nRandlos=0\n");
+    AddressHistory back;
+    back.LoadAddresses(files.settings);
+    EXPECT_EQ(back.Entries(), h.Entries());
+}
+
+TEST(AddressHistoryProfile, NoBarLeavesTheStoredHistory) {
+    IniFiles files(false);
+    const std::string stored = "[Adressen]\nCount=1\n0=a\n";
+    files.WriteProfile(stored);
+    SaveAddressBar(files.settings, nullptr);
+    EXPECT_EQ(files.Profile(), stored);
+    AddressHistory empty;
+    SaveAddressBar(files.settings, &empty);
+    EXPECT_EQ(files.Profile(), "[Adressen]\nCount=0\n");
+}
+
+}  // namespace
+}  // namespace brevola

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
+#include "ui/AddressHistory.h"
+#include "ui/WindowPlacement.h"
+
+namespace brevola {
+namespace {
+
+using test::IniFiles;
+
+TEST(WindowPlacement, EmptyProfileLetsTheSystemChoose) {
+    IniFiles files(false);
+    const WindowRect r = ReadWindowRect(files.settings, "Explorer");
+    EXPECT_EQ(r.left, kUseDefault);
+    EXPECT_EQ(r.top, kUseDefault);
+    EXPECT_EQ(r.Width(), kUseDefault);  // wrapping gives CX back
+    EXPECT_EQ(r.Height(), kUseDefault);
+    const CreationGeometry g = ReadCreationGeometry(files.settings);
+    EXPECT_FALSE(g.x || g.y || g.width || g.height);
+}
+
+TEST(WindowPlacement, StoredValuesAreUsedUnchanged) {
+    IniFiles files(false);
+    files.WriteProfile("[Explorer]\nX=-3000\nY=5000\nCX=640\nCY=480\n");
+    const WindowRect r = ReadWindowRect(files.settings, "Explorer");
+    EXPECT_EQ(r, (WindowRect{-3000, 5000, -2360, 5480}));
+    const CreationGeometry g = GeometryFromRect(r);
+    EXPECT_EQ(g.x, -3000);  // off screen: not corrected
+    EXPECT_EQ(g.y, 5000);
+    EXPECT_EQ(g.width, 640);
+    EXPECT_EQ(g.height, 480);
+}
+
+TEST(WindowPlacement, PartialValues) {
+    struct Row {
+        const char* profile;
+        bool position;
+        bool size;
+    };
+    const Row rows[] = {
+        {"[Explorer]\nX=10\nY=20\n", true, false},
+        {"[Explorer]\nCX=300\nCY=200\n", false, true},
+        {"[Explorer]\nX=10\nCX=300\nCY=200\n", false, true},
+        {"[Explorer]\nX=10\nY=20\nCX=300\n", true, false},
+        {"[Explorer]\nX=10\nY=20\nCX=0\nCY=200\n", true, false},
+        {"[Explorer]\nX=10\nY=20\nCX=-5\nCY=200\n", true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.profile);
+        IniFiles files(false);
+        files.WriteProfile(row.profile);
+        const CreationGeometry g = ReadCreationGeometry(files.settings);
+        EXPECT_EQ(g.x.has_value(), row.position);
+        EXPECT_EQ(g.y.has_value(), row.position);
+        EXPECT_EQ(g.width.has_value(), row.size);
+        EXPECT_EQ(g.height.has_value(), row.size);
+    }
+}
+
+TEST(WindowPlacement, SaveWritesNormalRectAndMaximize) {
+    IniFiles files(false);
+    SaveWindowPlacement(files.settings, "Explorer",
+                        WindowPlacementInfo{WindowRect{100, 50, 900, 650}, true});
+    EXPECT_EQ(files.Profile(), "[Explorer]\nX=100\nY=50\nCX=800\nCY=600\nMaximize=1\n");
+    const WindowRect back = ReadWindowRect(files.settings, "Explorer");
+    EXPECT_EQ(back, (WindowRect{100, 50, 900, 650}));
+
+    SaveWindowPlacement(files.settings, "Explorer", std::nullopt);  // query failed
+    EXPECT_EQ(files.Profile(), "[Explorer]\nX=100\nY=50\nCX=800\nCY=600\nMaximize=1\n");
+}
+
+TEST(PlacementTracker, KeepsTheRestoredRectangle) {
+    PlacementTracker t;
+    EXPECT_EQ(t.Placement(), std::nullopt);
+    t.SetInitial(WindowRect{10, 20, 410, 320});
+    t.OnGeometry(30, 40, 500, 300);
+    t.OnState(true, false);
+    t.OnGeometry(0, 0, 1920, 1080);  // maximised: not the normal rectangle
+    auto p = t.Placement();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->normal, (WindowRect{30, 40, 530, 340}));
+    EXPECT_TRUE(p->maximized);
+
+    t.OnState(true, true);  // minimised from maximised
+    t.OnGeometry(0, 0, 1, 1);
+    p = t.Placement();
+    EXPECT_EQ(p->normal, (WindowRect{30, 40, 530, 340}));
+    EXPECT_FALSE(p->maximized);
+
+    t.OnState(false, false);
+    t.OnGeometry(35, 45, 500, 300);
+    EXPECT_EQ(t.Placement()->normal, (WindowRect{35, 45, 535, 345}));
+    t.OnState(false, false, true);  // full screen
+    t.OnGeometry(0, 0, 1920, 1080);
+    EXPECT_EQ(t.Placement()->normal, (WindowRect{35, 45, 535, 345}));
+}
+
+class FakeFrame : public IFrameClose {
+public:
+    FakeFrame(const Settings& s, bool twoPanes) : m_settings(s), m_twoPanes(twoPanes) {}
+    bool TwoPanes() const override { return m_twoPanes; }
+    void GetColumnWidths(int& w0, int& w1) const override {
+        calls.push_back("widths");
+        w0 = 300;
+        w1 = 500;
+    }
+    std::optional<WindowPlacementInfo> GetWindowPlacement() const override {
+        calls.push_back("placement");
+        return placement;
+    }
+    const AddressHistory* GetAddressBar() const override {
+        calls.push_back("bar");
+        return bar;
+    }
+    void DestroyTopBars() override {
+        // Everything is stored before the first window goes.
+        calls.push_back("destroy bars: " + m_settings.GetProfileString("Explorer", "Teiler", "-") +
+                        " " + m_settings.GetProfileString("Explorer", "X", "-") + " " +
+                        m_settings.GetProfileString("Adressen", "Count", "-"));
+    }
+    void DestroyFrame() override { calls.push_back("destroy frame"); }
+
+    std::optional<WindowPlacementInfo> placement;
+    const AddressHistory* bar = nullptr;
+    mutable std::vector<std::string> calls;
+
+private:
+    const Settings& m_settings;
+    bool m_twoPanes;
+};
+
+TEST(OnClose, TwoPanesStoreRatioPlacementAndAddressesThenDestroy) {
+    IniFiles files(false);
+    AddressHistory history;
+    history.SetAddresses({"a.htm"});
+    FakeFrame frame(files.settings, true);
+    frame.placement = WindowPlacementInfo{WindowRect{1, 2, 3, 4}, false};
+    frame.bar = &history;
+    OnClose(files.settings, frame);
+    EXPECT_EQ(frame.calls, (std::vector<std::string>{"widths", "placement", "bar",
+                                                     "destroy bars: 37.50 1 1", "destroy frame"}));
+    EXPECT_EQ(files.Profile(),
+              "[Explorer]\nTeiler=37.50\nX=1\nY=2\nCX=2\nCY=2\nMaximize=0\n"
+              "[Adressen]\nCount=1\n0=a.htm\n");
+}
+
+TEST(OnClose, OnePaneWithoutBarOrPlacementStillCloses) {
+    IniFiles files(false);
+    const std::string stored = "[Adressen]\nCount=1\n0=alt\n";
+    files.WriteProfile(stored);
+    FakeFrame frame(files.settings, false);
+    OnClose(files.settings, frame);
+    EXPECT_EQ(frame.calls,
+              (std::vector<std::string>{"placement", "bar", "destroy bars: - - 1", "destroy frame"}));
+    EXPECT_EQ(files.Profile(), stored);
+}
+
+}  // namespace
+}  // namespace brevola
