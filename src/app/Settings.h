@@ -3,6 +3,7 @@
 // both in INI form, and the lookup rules built on them.
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <string>
 
 namespace brevola {
