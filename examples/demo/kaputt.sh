@@ -1,0 +1,2 @@
+#!/nonexistent/interpreter
+# This interpreter does not exist, so starting this file fails.

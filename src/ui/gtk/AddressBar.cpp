@@ -1,0 +1,181 @@
+#include "ui/gtk/AddressBar.h"
+
+#include <gdk/gdkkeysyms.h>
+
+namespace brevola {
+
+CDialogBarAdresse::CDialogBarAdresse(std::function<void()> onChanged)
+    : m_onChanged(std::move(onChanged))
+{
+}
+
+CDialogBarAdresse::~CDialogBarAdresse()
+{
+    if (m_box != nullptr)
+        g_signal_handlers_disconnect_by_data(m_box, this);
+}
+
+GtkWidget* CDialogBarAdresse::Create(GtkWindow* owner)
+{
+    m_owner = owner;
+    m_box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
+    gtk_container_set_border_width(GTK_CONTAINER(m_box), 2);
+
+    m_cbAdresse = GTK_COMBO_BOX_TEXT(gtk_combo_box_text_new_with_entry());
+    gtk_widget_set_hexpand(GTK_WIDGET(m_cbAdresse), TRUE);
+    gtk_box_pack_start(GTK_BOX(m_box), GTK_WIDGET(m_cbAdresse), TRUE, TRUE, 0);
+
+    GtkWidget* browse = gtk_button_new_with_label("...");
+    gtk_box_pack_start(GTK_BOX(m_box), browse, FALSE, FALSE, 0);
+
+    GtkWidget* entry = gtk_bin_get_child(GTK_BIN(m_cbAdresse));
+    g_signal_connect(m_cbAdresse, "changed", G_CALLBACK(&CDialogBarAdresse::OnComboChanged), this);
+    g_signal_connect(entry, "key-press-event", G_CALLBACK(&CDialogBarAdresse::OnEntryKeyPress),
+                     this);
+    g_signal_connect(browse, "clicked", G_CALLBACK(&CDialogBarAdresse::OnBrowse), this);
+    g_signal_connect(m_box, "destroy", G_CALLBACK(&CDialogBarAdresse::OnDestroy), this);
+    return m_box;
+}
+
+void CDialogBarAdresse::OnDestroy(GtkWidget*, gpointer self)
+{
+    auto* bar = static_cast<CDialogBarAdresse*>(self);
+    bar->m_box = nullptr;
+    bar->m_cbAdresse = nullptr;
+}
+
+void CDialogBarAdresse::Mirror()
+{
+    if (m_cbAdresse == nullptr)
+        return;
+    m_bMirroring = true;
+    gtk_combo_box_text_remove_all(m_cbAdresse);
+    for (const std::string& entry : m_history.Entries())
+        gtk_combo_box_text_append_text(m_cbAdresse, entry.c_str());
+    auto selection = m_history.Selection();
+    gtk_combo_box_set_active(GTK_COMBO_BOX(m_cbAdresse),
+                             selection ? static_cast<gint>(*selection) : -1);
+    if (!selection) {
+        GtkWidget* entry = gtk_bin_get_child(GTK_BIN(m_cbAdresse));
+        gtk_entry_set_text(GTK_ENTRY(entry), "");
+    }
+    m_bMirroring = false;
+    if (m_onChanged)
+        m_onChanged();
+}
+
+void CDialogBarAdresse::LoadAddresses(const Settings& settings)
+{
+    m_history.LoadAddresses(settings);
+    Mirror();
+}
+
+void CDialogBarAdresse::AddAddress(const std::string& text)
+{
+    m_history.AddAddress(text);
+    Mirror();
+}
+
+void CDialogBarAdresse::SetAddresses(const std::vector<std::string>& list)
+{
+    if (!Exists())
+        return;
+    m_history.SetAddresses(list);
+    Mirror();
+}
+
+void CDialogBarAdresse::FillAddressList(std::vector<std::string>& out) const
+{
+    if (Exists())
+        m_history.FillAddressList(out);
+}
+
+void CDialogBarAdresse::AddTypedText()
+{
+    if (m_cbAdresse == nullptr)
+        return;
+    GtkWidget* entry = gtk_bin_get_child(GTK_BIN(m_cbAdresse));
+    std::string text = gtk_entry_get_text(GTK_ENTRY(entry));
+    AddAddress(text);
+}
+
+void CDialogBarAdresse::OnComboChanged(GtkComboBox* combo, gpointer self)
+{
+    auto* bar = static_cast<CDialogBarAdresse*>(self);
+    if (bar->m_bMirroring)
+        return;
+    gint active = gtk_combo_box_get_active(combo);
+    if (active >= 0)
+        bar->m_history.Select(static_cast<std::size_t>(active));
+    else
+        bar->m_history.Select(std::nullopt);  // the user is typing
+    if (bar->m_onChanged)
+        bar->m_onChanged();
+}
+
+gboolean CDialogBarAdresse::OnEntryKeyPress(GtkWidget*, GdkEventKey* event, gpointer self)
+{
+    auto* bar = static_cast<CDialogBarAdresse*>(self);
+    switch (event->keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_Tab:
+    case GDK_KEY_KP_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+        bar->AddTypedText();
+        break;
+    default:
+        break;
+    }
+    return FALSE;  // the key still does its usual job
+}
+
+bool CDialogBarAdresse::BrowseForPage(std::string& path, GtkWindow* owner)
+{
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(
+        "Öffnen", owner, GTK_FILE_CHOOSER_ACTION_OPEN, "_Abbrechen", GTK_RESPONSE_CANCEL,
+        "_Öffnen", GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    struct Filter {
+        const char* name;
+        const char* pattern;
+    };
+    const Filter filters[] = {{"HTM-Datei (*.htm)", "*.htm"},
+                              {"HTML-Datei (*.html)", "*.html"},
+                              {"Alle Dateien (*.*)", "*"}};
+    GtkFileFilter* first = nullptr;
+    for (const Filter& f : filters) {
+        GtkFileFilter* filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(filter, f.name);
+        gtk_file_filter_add_pattern(filter, f.pattern);
+        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
+        if (first == nullptr)
+            first = filter;
+    }
+    gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(dialog), first);
+    if (!path.empty())
+        gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), path.c_str());
+
+    bool chosen = false;
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+        gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+        if (file != nullptr) {
+            path = file;
+            g_free(file);
+            chosen = true;
+        }
+    }
+    gtk_widget_destroy(dialog);
+    return chosen;
+}
+
+void CDialogBarAdresse::OnBrowse(GtkButton*, gpointer self)
+{
+    auto* bar = static_cast<CDialogBarAdresse*>(self);
+    std::string path;
+    if (BrowseForPage(path, bar->m_owner) && bar->Exists())
+        bar->AddAddress(path);
+}
+
+}  // namespace brevola

@@ -1,0 +1,239 @@
+#include "ui/gtk/HtmlView.h"
+
+#include <cctype>
+
+#include "app/Util.h"
+#include "ui/Strings.h"
+
+namespace brevola {
+
+namespace {
+
+// "scheme:" of at least two characters (a single letter is a drive).
+bool HasScheme(const std::string& address)
+{
+    std::size_t i = 0;
+    while (i < address.size() &&
+           (std::isalnum(static_cast<unsigned char>(address[i])) || address[i] == '+' ||
+            address[i] == '-' || address[i] == '.'))
+        ++i;
+    return i >= 2 && i < address.size() && address[i] == ':' &&
+           std::isalpha(static_cast<unsigned char>(address[0]));
+}
+
+std::string FileUri(const std::string& path)
+{
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (uri == nullptr)
+        return std::string();
+    std::string result(uri);
+    g_free(uri);
+    return result;
+}
+
+}  // namespace
+
+std::string AddressToUri(const std::string& address)
+{
+    if (address.empty() || HasScheme(address))
+        return address;
+    std::string path = ToSystemPath(address);
+    std::string rest;
+    if (std::size_t hash = path.find('#'); hash != std::string::npos) {
+        rest = path.substr(hash);
+        path.erase(hash);
+    }
+    if (path.empty())
+        return address;
+    bool absolute = path[0] == '/';
+    if (!absolute && !g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
+        // Not a file here: a web host name such as www.example.com.
+        return "http://" + address;
+    }
+    gchar* full = g_canonicalize_filename(path.c_str(), nullptr);
+    std::string uri = FileUri(full);
+    g_free(full);
+    if (uri.empty())
+        return address;
+    return uri + rest;
+}
+
+CHtmlViewBase::CHtmlViewBase(Pane pane, WebKitWebView* related, HtmlViewEvents events)
+    : m_pane(pane), m_events(std::move(events))
+{
+    GtkWidget* widget = related != nullptr ? webkit_web_view_new_with_related_view(related)
+                                           : webkit_web_view_new();
+    m_view = WEBKIT_WEB_VIEW(g_object_ref_sink(widget));
+
+    WebKitSettings* settings = webkit_web_view_get_settings(m_view);
+    // Scripts may open windows; such requests reach the link check and
+    // then load in this pane.
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+
+    g_signal_connect(m_view, "decide-policy", G_CALLBACK(&CHtmlViewBase::OnDecidePolicy), this);
+    g_signal_connect(m_view, "create", G_CALLBACK(&CHtmlViewBase::OnCreate), this);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(&CHtmlViewBase::OnLoadChanged), this);
+    g_signal_connect(m_view, "mouse-target-changed",
+                     G_CALLBACK(&CHtmlViewBase::OnMouseTargetChanged), this);
+    g_signal_connect(m_view, "notify::title", G_CALLBACK(&CHtmlViewBase::OnTitleNotify), this);
+    g_signal_connect(m_view, "focus-in-event", G_CALLBACK(&CHtmlViewBase::OnFocusIn), this);
+}
+
+CHtmlViewBase::~CHtmlViewBase()
+{
+    Detach();
+    g_object_unref(m_view);
+}
+
+void CHtmlViewBase::Detach()
+{
+    if (m_bDetached)
+        return;
+    m_bDetached = true;
+    g_signal_handlers_disconnect_by_data(m_view, this);
+}
+
+bool CHtmlViewBase::HasDocument() const
+{
+    const gchar* uri = webkit_web_view_get_uri(m_view);
+    return uri != nullptr && *uri != '\0';
+}
+
+void CHtmlViewBase::Navigate2(const std::string& url)
+{
+    std::string uri = AddressToUri(url);
+    if (uri.empty())
+        return;
+    webkit_web_view_load_uri(m_view, uri.c_str());
+}
+
+void CHtmlViewBase::GoBack()
+{
+    if (webkit_web_view_can_go_back(m_view))
+        webkit_web_view_go_back(m_view);
+}
+
+void CHtmlViewBase::GoForward()
+{
+    if (webkit_web_view_can_go_forward(m_view))
+        webkit_web_view_go_forward(m_view);
+}
+
+void CHtmlViewBase::GoHome()
+{
+    if (!m_strHome.empty())
+        webkit_web_view_load_uri(m_view, m_strHome.c_str());
+}
+
+bool CHtmlViewBase::BeforeNavigate(const std::string& url)
+{
+    if (m_bDetached || !m_events.beforeNavigate)
+        return false;
+    return m_events.beforeNavigate(*this, url);
+}
+
+void CHtmlViewBase::LoadApproved(WebKitURIRequest* request)
+{
+    const gchar* uri = webkit_uri_request_get_uri(request);
+    m_strApproved = uri != nullptr ? uri : "";
+    webkit_web_view_load_request(m_view, request);
+}
+
+gboolean CHtmlViewBase::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                       WebKitPolicyDecisionType type, gpointer self)
+{
+    auto* view = static_cast<CHtmlViewBase*>(self);
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;  // responses: WebKit's own handling
+
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const gchar* raw = webkit_uri_request_get_uri(request);
+    std::string url = raw != nullptr ? raw : "";
+
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !view->m_strApproved.empty() &&
+        url == view->m_strApproved) {
+        // A new-window request that already passed the check, now loading here.
+        view->m_strApproved.clear();
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+
+    if (view->BeforeNavigate(url)) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        // No second window: the page loads in this pane.
+        webkit_policy_decision_ignore(decision);
+        view->LoadApproved(request);
+        return TRUE;
+    }
+    webkit_policy_decision_use(decision);
+    return TRUE;
+}
+
+GtkWidget* CHtmlViewBase::OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self)
+{
+    auto* view = static_cast<CHtmlViewBase*>(self);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const gchar* raw = webkit_uri_request_get_uri(request);
+    std::string url = raw != nullptr ? raw : "";
+    if (url.empty() || url == "about:blank")
+        return nullptr;
+    if (!view->BeforeNavigate(url))
+        view->LoadApproved(request);
+    return nullptr;
+}
+
+void CHtmlViewBase::OnLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, gpointer self)
+{
+    auto* view = static_cast<CHtmlViewBase*>(self);
+    if (event == WEBKIT_LOAD_COMMITTED && view->m_strHome.empty()) {
+        const gchar* uri = webkit_web_view_get_uri(webView);
+        if (uri != nullptr)
+            view->m_strHome = uri;
+    }
+}
+
+void CHtmlViewBase::ReportStatus(const std::string& text)
+{
+    if (text == m_strStatus)
+        return;
+    m_strStatus = text;
+    if (!m_bDetached && m_events.statusTextChange)
+        m_events.statusTextChange(*this, text);
+}
+
+void CHtmlViewBase::OnMouseTargetChanged(WebKitWebView*, WebKitHitTestResult* hit, guint,
+                                         gpointer self)
+{
+    auto* view = static_cast<CHtmlViewBase*>(self);
+    if (webkit_hit_test_result_context_is_link(hit)) {
+        const gchar* uri = webkit_hit_test_result_get_link_uri(hit);
+        view->ReportStatus(uri != nullptr ? uri : "");
+    } else {
+        // Off a link the pane reports its ready text.
+        view->ReportStatus(IdleMessage());
+    }
+}
+
+void CHtmlViewBase::OnTitleNotify(GObject* webView, GParamSpec*, gpointer self)
+{
+    auto* view = static_cast<CHtmlViewBase*>(self);
+    const gchar* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(webView));
+    if (!view->m_bDetached && view->m_events.titleChange)
+        view->m_events.titleChange(*view, title != nullptr ? title : "");
+}
+
+gboolean CHtmlViewBase::OnFocusIn(GtkWidget*, GdkEvent*, gpointer self)
+{
+    auto* view = static_cast<CHtmlViewBase*>(self);
+    if (!view->m_bDetached && view->m_events.activate)
+        view->m_events.activate(*view);
+    return FALSE;
+}
+
+}  // namespace brevola

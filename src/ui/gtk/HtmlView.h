@@ -1,0 +1,107 @@
+#pragma once
+// The panes: one WebKit web view each. Every navigation of a pane is offered
+// to the frame before anything loads; status texts, titles and activation
+// go to the frame as well.
+#include <functional>
+#include <string>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "browse/PageHost.h"
+#include "ui/Commands.h"
+
+namespace brevola {
+
+class CHtmlViewBase;
+
+// What a pane reports to its frame.
+struct HtmlViewEvents {
+    // Before a navigation; true cancels it (the pane keeps its page).
+    std::function<bool(CHtmlViewBase&, const std::string& url)> beforeNavigate;
+    std::function<void(CHtmlViewBase&, const std::string& text)> statusTextChange;
+    std::function<void(CHtmlViewBase&, const std::string& title)> titleChange;
+    // The pane got the keyboard focus: it is the active pane now.
+    std::function<void(CHtmlViewBase&)> activate;
+};
+
+// The web address WebKit is given for an address of the program: addresses
+// with a scheme stay; paths ('\' read as '/') become file: URIs, relative
+// ones taken from the current directory, the text from the first '#' on
+// kept as written; other names are taken as web host names.
+std::string AddressToUri(const std::string& address);
+
+class CHtmlViewBase : public IPageHost {
+public:
+    // related: the first pane; a second pane shares its web process.
+    CHtmlViewBase(Pane pane, WebKitWebView* related, HtmlViewEvents events);
+    ~CHtmlViewBase() override;
+    CHtmlViewBase(const CHtmlViewBase&) = delete;
+    CHtmlViewBase& operator=(const CHtmlViewBase&) = delete;
+
+    virtual const char* RuntimeClassName() const = 0;
+
+    GtkWidget* Widget() const { return GTK_WIDGET(m_view); }
+    WebKitWebView* WebView() const { return m_view; }
+    Pane GetPane() const { return m_pane; }
+    // Whether a page has been loaded into the pane.
+    bool HasDocument() const;
+
+    void Navigate2(const std::string& url) override;
+    void GoBack() override;
+    void GoForward() override;
+    void GoHome() override;
+
+    // Stops reporting to the frame (before the frame goes away).
+    void Detach();
+
+private:
+    static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+    static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action,
+                               gpointer self);
+    static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static void OnMouseTargetChanged(WebKitWebView* view, WebKitHitTestResult* hit,
+                                     guint modifiers, gpointer self);
+    static void OnTitleNotify(GObject* view, GParamSpec* spec, gpointer self);
+    static gboolean OnFocusIn(GtkWidget* widget, GdkEvent* event, gpointer self);
+
+    bool BeforeNavigate(const std::string& url);
+    // A navigation that already passed the frame loads in this pane.
+    void LoadApproved(WebKitURIRequest* request);
+    void ReportStatus(const std::string& text);
+
+    Pane m_pane;
+    WebKitWebView* m_view = nullptr;  // own reference
+    HtmlViewEvents m_events;
+    std::string m_strHome;
+    std::string m_strApproved;
+    std::string m_strStatus;
+    bool m_bDetached = false;
+};
+
+// The only pane of the one-pane layout.
+class CBrevolaView final : public CHtmlViewBase {
+public:
+    explicit CBrevolaView(HtmlViewEvents events)
+        : CHtmlViewBase(Pane::Single, nullptr, std::move(events)) {}
+    const char* RuntimeClassName() const override { return "CBrevolaView"; }
+};
+
+// The left pane of the two-pane layout.
+class CHtmlView1 final : public CHtmlViewBase {
+public:
+    explicit CHtmlView1(HtmlViewEvents events)
+        : CHtmlViewBase(Pane::Left, nullptr, std::move(events)) {}
+    const char* RuntimeClassName() const override { return "CHtmlView1"; }
+};
+
+// The right pane of the two-pane layout; shares the left pane's web process.
+class CHtmlView2 final : public CHtmlViewBase {
+public:
+    CHtmlView2(WebKitWebView* left, HtmlViewEvents events)
+        : CHtmlViewBase(Pane::Right, left, std::move(events)) {}
+    const char* RuntimeClassName() const override { return "CHtmlView2"; }
+};
+
+}  // namespace brevola

@@ -1,0 +1,812 @@
+#include "ui/gtk/MainFrame.h"
+
+#include <algorithm>
+
+#include <gdk/gdkkeysyms.h>
+
+#include "browse/StatusText.h"
+#include "ui/FrameMode.h"
+#include "ui/Menus.h"
+#include "ui/SplitterRatio.h"
+#include "ui/StartPages.h"
+#include "ui/Strings.h"
+#include "ui/Tooltips.h"
+#include "ui/gtk/AboutDialog.h"
+#include "ui/gtk/Icons.h"
+#include "ui/gtk/PrintPreview.h"
+
+namespace brevola {
+
+namespace {
+
+constexpr const char* kCommandKey = "brevola-command";
+constexpr int kToolImageWidth = 16;
+constexpr int kToolImageHeight = 15;
+// Size the window system gets when no size is stored.
+constexpr int kDefaultWidth = 1024;
+constexpr int kDefaultHeight = 720;
+
+int CommandOf(gpointer widget)
+{
+    return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), kCommandKey));
+}
+
+GtkWidget* ToolImage(int id)
+{
+    const char* name = ToolBarIconName(id);
+    if (name != nullptr) {
+        if (GdkPixbuf* pixbuf = LoadIconPixbuf(name, kToolImageWidth, kToolImageHeight)) {
+            GtkWidget* image = gtk_image_new_from_pixbuf(pixbuf);
+            g_object_unref(pixbuf);
+            return image;
+        }
+    }
+    return gtk_image_new_from_icon_name(ToolBarFallbackIconName(id), GTK_ICON_SIZE_SMALL_TOOLBAR);
+}
+
+void SetWaitCursorOn(GtkWidget* widget, GdkCursor* cursor)
+{
+    if (widget == nullptr)
+        return;
+    if (GdkWindow* window = gtk_widget_get_window(widget))
+        gdk_window_set_cursor(window, cursor);
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CBrevolaApp& app)
+    : m_app(app),
+      m_bTwoPanes(app.m_bTwoPanes),
+      m_expansion{app.m_strExeDir, app.m_strTempDir, ProcessEnvironment()},
+      m_launcher(*this),
+      m_dispatcher(app, *this, m_launcher),
+      m_title(app.m_bTwoPanes)
+{
+}
+
+CMainFrame::~CMainFrame()
+{
+    m_messageBox.Shutdown();
+    for (CHtmlViewBase* view : {static_cast<CHtmlViewBase*>(m_pSingle.get()),
+                                static_cast<CHtmlViewBase*>(m_pLeft.get()),
+                                static_cast<CHtmlViewBase*>(m_pRight.get())})
+        if (view != nullptr)
+            view->Detach();
+    if (m_window != nullptr) {
+        g_signal_handlers_disconnect_by_data(m_window, this);
+        gtk_widget_destroy(GTK_WIDGET(m_window));
+    }
+    g_signal_handlers_disconnect_by_data(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                         this);
+}
+
+HtmlViewEvents CMainFrame::MakeViewEvents()
+{
+    HtmlViewEvents events;
+    events.beforeNavigate = [this](CHtmlViewBase& view, const std::string& url) {
+        return m_dispatcher.HandleLink(view, url);
+    };
+    events.statusTextChange = [this](CHtmlViewBase&, const std::string& text) {
+        SetMessageText(BuildLinkStatusText(m_app.m_settings, m_expansion, text));
+    };
+    events.titleChange = [this](CHtmlViewBase& view, const std::string& title) {
+        if (auto shown = m_title.OnTitleChange(view.GetPane(), title))
+            SetFrameTitle(*shown);
+    };
+    events.activate = [this](CHtmlViewBase& view) {
+        if (m_pActive != nullptr && m_pActive != &view) {
+            if (auto shown = m_title.OnActivateView(m_pActive->GetPane(), false))
+                SetFrameTitle(*shown);
+        }
+        m_pActive = &view;
+        if (auto shown = m_title.OnActivateView(view.GetPane(), true))
+            SetFrameTitle(*shown);
+    };
+    return events;
+}
+
+bool CMainFrame::Create()
+{
+    const Settings& settings = m_app.m_settings;
+    m_bBorderless = ReadBorderlessSwitch(settings) != 0;
+    m_bAddressBar = !m_bBorderless && ReadAddressBarSwitch(settings);
+
+    m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    if (GdkPixbuf* icon = LoadIconPixbuf("brevola", 48, 48)) {
+        gtk_window_set_icon(m_window, icon);
+        gtk_window_set_default_icon(icon);
+        g_object_unref(icon);
+    }
+    SetFrameTitle(std::string());
+
+    // Position and size as stored; what is not stored the system chooses.
+    WindowRect stored = ReadWindowRect(settings, kPlacementSection);
+    CreationGeometry geometry = GeometryFromRect(stored);
+    int width = geometry.width.value_or(kDefaultWidth);
+    int height = geometry.height.value_or(kDefaultHeight);
+    gtk_window_set_default_size(m_window, width, height);
+    if (geometry.x && geometry.y)
+        gtk_window_move(m_window, *geometry.x, *geometry.y);
+    // The normal rectangle until the window reports one of its own (a
+    // window that starts maximised never does before it is restored): the
+    // stored values, else the default size centred on the work area, where
+    // a restore would put it.
+    int initialX = geometry.x.value_or(0);
+    int initialY = geometry.y.value_or(0);
+    if (!geometry.x || !geometry.y) {
+        GdkDisplay* display = gdk_display_get_default();
+        if (GdkMonitor* monitor = gdk_display_get_primary_monitor(display)
+                                      ? gdk_display_get_primary_monitor(display)
+                                      : gdk_display_get_monitor(display, 0)) {
+            GdkRectangle area;
+            gdk_monitor_get_workarea(monitor, &area);
+            initialX = area.x + std::max(0, (area.width - width) / 2);
+            initialY = area.y + std::max(0, (area.height - height) / 2);
+        }
+    }
+    m_placement.SetInitial(WindowRect{initialX, initialY, initialX + width, initialY + height});
+
+    if (m_bBorderless)
+        gtk_window_set_decorated(m_window, FALSE);
+
+    GtkWidget* outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(m_window), outer);
+
+    if (!m_bBorderless) {
+        m_menuBar = CreateMenuBar();
+        gtk_box_pack_start(GTK_BOX(outer), m_menuBar, FALSE, FALSE, 0);
+
+        m_topRow = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+        m_wndToolBar = CreateToolBar(m_bTwoPanes ? kToolBarTwoPanes : kToolBarOnePane,
+                                     GTK_ORIENTATION_HORIZONTAL);
+        if (m_wndToolBar == nullptr)
+            return false;
+        gtk_box_pack_start(GTK_BOX(m_topRow), m_wndToolBar, FALSE, FALSE, 0);
+        if (m_bAddressBar) {
+            m_wndAdresse = std::make_unique<CDialogBarAdresse>([this] { UpdateCommandUI(); });
+            GtkWidget* bar = m_wndAdresse->Create(m_window);
+            gtk_box_pack_start(GTK_BOX(m_topRow), gtk_separator_new(GTK_ORIENTATION_VERTICAL),
+                               FALSE, FALSE, 0);
+            gtk_box_pack_start(GTK_BOX(m_topRow), bar, TRUE, TRUE, 0);
+            m_wndAdresse->LoadAddresses(settings);
+        }
+        gtk_box_pack_start(GTK_BOX(outer), m_topRow, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(outer), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE,
+                           FALSE, 0);
+    }
+
+    GtkWidget* middle = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    if (!m_bBorderless && m_bTwoPanes) {
+        m_wndToolBarLeft = CreateToolBar(kToolBarLeft, GTK_ORIENTATION_VERTICAL);
+        m_wndToolBarRight = CreateToolBar(kToolBarRight, GTK_ORIENTATION_VERTICAL);
+        if (m_wndToolBarLeft == nullptr || m_wndToolBarRight == nullptr)
+            return false;
+        gtk_box_pack_start(GTK_BOX(middle), m_wndToolBarLeft, FALSE, FALSE, 0);
+    }
+    GtkWidget* client = CreateClient();
+    if (client == nullptr)
+        return false;
+    gtk_box_pack_start(GTK_BOX(middle), client, TRUE, TRUE, 0);
+    if (m_wndToolBarRight != nullptr)
+        gtk_box_pack_start(GTK_BOX(middle), m_wndToolBarRight, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(outer), middle, TRUE, TRUE, 0);
+
+    if (!m_bBorderless) {
+        m_wndStatusBar = CreateStatusBar();
+        gtk_box_pack_end(GTK_BOX(outer), m_wndStatusBar, FALSE, FALSE, 0);
+    }
+
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(&CMainFrame::OnDeleteEvent), this);
+    g_signal_connect(m_window, "destroy", G_CALLBACK(&CMainFrame::OnDestroy), this);
+    g_signal_connect(m_window, "configure-event", G_CALLBACK(&CMainFrame::OnConfigure), this);
+    g_signal_connect(m_window, "window-state-event", G_CALLBACK(&CMainFrame::OnWindowState),
+                     this);
+    g_signal_connect(m_window, "key-press-event", G_CALLBACK(&CMainFrame::OnKeyPress), this);
+    g_signal_connect(gdk_keymap_get_for_display(gdk_display_get_default()), "state-changed",
+                     G_CALLBACK(&CMainFrame::OnKeymapStateChanged), this);
+
+    m_messageBox.SetOwner(m_window);
+    gtk_widget_show_all(outer);
+    UpdateIndicators();
+    UpdateCommandUI();
+    return true;
+}
+
+GtkWidget* CMainFrame::CreateMenuBar()
+{
+    GtkWidget* bar = gtk_menu_bar_new();
+    int menuId = m_bTwoPanes ? kMenuTwoPanes : kMenuOnePane;
+    for (const MenuPopup& popup : MenuDefinition(menuId)) {
+        GtkWidget* top = gtk_menu_item_new_with_mnemonic(ToGtkMnemonic(popup.text).c_str());
+        GtkWidget* menu = gtk_menu_new();
+        for (const MenuItem& item : popup.items) {
+            if (item.IsSeparator()) {
+                gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+                continue;
+            }
+            std::string label = ToGtkMnemonic(item.text);
+            GtkWidget* entry;
+            if (item.id == cmd::kViewToolBar || item.id == cmd::kViewStatusBar) {
+                entry = gtk_check_menu_item_new_with_mnemonic(label.c_str());
+                gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(entry), TRUE);
+                if (item.id == cmd::kViewToolBar)
+                    m_toolBarItem = GTK_CHECK_MENU_ITEM(entry);
+                else
+                    m_statusBarItem = GTK_CHECK_MENU_ITEM(entry);
+            } else {
+                entry = gtk_menu_item_new_with_mnemonic(label.c_str());
+            }
+            g_object_set_data(G_OBJECT(entry), kCommandKey, GINT_TO_POINTER(item.id));
+            g_signal_connect(entry, "activate", G_CALLBACK(&CMainFrame::OnMenuActivate), this);
+            g_signal_connect(entry, "select", G_CALLBACK(&CMainFrame::OnMenuSelect), this);
+            g_signal_connect(entry, "deselect", G_CALLBACK(&CMainFrame::OnMenuDeselect), this);
+            RegisterCommandWidget(item.id, entry);
+            gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
+        }
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
+        gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
+    }
+    return bar;
+}
+
+GtkWidget* CMainFrame::CreateToolBar(int toolBarId, GtkOrientation orientation)
+{
+    const std::vector<int>& buttons = ToolBarDefinition(toolBarId);
+    if (buttons.empty())
+        return nullptr;
+    GtkWidget* toolbar = gtk_toolbar_new();
+    gtk_orientable_set_orientation(GTK_ORIENTABLE(toolbar), orientation);
+    gtk_toolbar_set_style(GTK_TOOLBAR(toolbar), GTK_TOOLBAR_ICONS);
+    gtk_toolbar_set_icon_size(GTK_TOOLBAR(toolbar), GTK_ICON_SIZE_SMALL_TOOLBAR);
+    gtk_toolbar_set_show_arrow(GTK_TOOLBAR(toolbar), FALSE);
+    for (int id : buttons) {
+        GtkToolItem* item;
+        if (id == 0) {
+            item = gtk_separator_tool_item_new();
+        } else {
+            item = gtk_tool_button_new(ToolImage(id), nullptr);
+            std::string tip = TooltipText(id);
+            if (!tip.empty())
+                gtk_tool_item_set_tooltip_text(item, tip.c_str());
+            g_object_set_data(G_OBJECT(item), kCommandKey, GINT_TO_POINTER(id));
+            g_signal_connect(item, "clicked", G_CALLBACK(&CMainFrame::OnToolClicked), this);
+            RegisterCommandWidget(id, GTK_WIDGET(item));
+        }
+        gtk_toolbar_insert(GTK_TOOLBAR(toolbar), item, -1);
+    }
+    return toolbar;
+}
+
+GtkWidget* CMainFrame::CreateStatusBar()
+{
+    GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
+    gtk_container_set_border_width(GTK_CONTAINER(bar), 1);
+
+    GtkWidget* messageFrame = gtk_frame_new(nullptr);
+    gtk_frame_set_shadow_type(GTK_FRAME(messageFrame), GTK_SHADOW_IN);
+    m_statusMessage = gtk_label_new(IdleMessage().c_str());
+    gtk_label_set_xalign(GTK_LABEL(m_statusMessage), 0.0f);
+    gtk_label_set_ellipsize(GTK_LABEL(m_statusMessage), PANGO_ELLIPSIZE_END);
+    gtk_label_set_single_line_mode(GTK_LABEL(m_statusMessage), TRUE);
+    gtk_widget_set_margin_start(m_statusMessage, 3);
+    gtk_container_add(GTK_CONTAINER(messageFrame), m_statusMessage);
+    gtk_box_pack_start(GTK_BOX(bar), messageFrame, TRUE, TRUE, 0);
+
+    const int ids[3] = {ids::kIndicatorCaps, ids::kIndicatorNum, ids::kIndicatorScroll};
+    for (int i = 0; i < 3; ++i) {
+        GtkWidget* frame = gtk_frame_new(nullptr);
+        gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_IN);
+        m_indicators[i] = gtk_label_new("");
+        gtk_label_set_width_chars(GTK_LABEL(m_indicators[i]), 4);
+        g_object_set_data_full(G_OBJECT(m_indicators[i]), "brevola-text",
+                               g_strdup(LoadResourceString(ids[i]).value_or("").c_str()), g_free);
+        gtk_container_add(GTK_CONTAINER(frame), m_indicators[i]);
+        gtk_box_pack_start(GTK_BOX(bar), frame, FALSE, FALSE, 0);
+    }
+    return bar;
+}
+
+GtkWidget* CMainFrame::CreateClient()
+{
+    if (!m_bTwoPanes) {
+        m_pSingle = std::make_unique<CBrevolaView>(MakeViewEvents());
+        return m_pSingle->Widget();
+    }
+    m_pLeft = std::make_unique<CHtmlView1>(MakeViewEvents());
+    m_pRight = std::make_unique<CHtmlView2>(m_pLeft->WebView(), MakeViewEvents());
+    m_wndSplitter = gtk_paned_new(GTK_ORIENTATION_HORIZONTAL);
+    gtk_paned_set_wide_handle(GTK_PANED(m_wndSplitter), TRUE);
+    // The left column keeps its width when the window is resized; the right
+    // one takes the rest.
+    gtk_paned_pack1(GTK_PANED(m_wndSplitter), m_pLeft->Widget(), FALSE, TRUE);
+    gtk_paned_pack2(GTK_PANED(m_wndSplitter), m_pRight->Widget(), TRUE, TRUE);
+    g_signal_connect_after(m_wndSplitter, "size-allocate",
+                           G_CALLBACK(&CMainFrame::OnPanedSizeAllocate), this);
+    return m_wndSplitter;
+}
+
+void CMainFrame::RegisterCommandWidget(int id, GtkWidget* widget)
+{
+    m_commandWidgets.emplace_back(id, widget);
+}
+
+void CMainFrame::UpdateCommandUI()
+{
+    AddressBarState bar;
+    bar.exists = m_wndAdresse != nullptr && m_wndAdresse->Exists();
+    bar.hasSelection = m_wndAdresse != nullptr && m_wndAdresse->HasSelection();
+    for (auto& [id, widget] : m_commandWidgets)
+        gtk_widget_set_sensitive(widget, IsCommandEnabled(id, bar));
+}
+
+void CMainFrame::UpdateIndicators()
+{
+    GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());
+    const bool on[3] = {gdk_keymap_get_caps_lock_state(keymap) != FALSE,
+                        gdk_keymap_get_num_lock_state(keymap) != FALSE,
+                        gdk_keymap_get_scroll_lock_state(keymap) != FALSE};
+    for (int i = 0; i < 3; ++i) {
+        if (m_indicators[i] == nullptr)
+            continue;
+        const char* text =
+            static_cast<const char*>(g_object_get_data(G_OBJECT(m_indicators[i]), "brevola-text"));
+        gtk_label_set_text(GTK_LABEL(m_indicators[i]), on[i] && text != nullptr ? text : "");
+    }
+}
+
+void CMainFrame::OnKeymapStateChanged(GdkKeymap*, gpointer self)
+{
+    static_cast<CMainFrame*>(self)->UpdateIndicators();
+}
+
+void CMainFrame::Show(bool maximize)
+{
+    m_bStartMaximized = maximize;
+    if (maximize)
+        gtk_window_maximize(m_window);
+    gtk_widget_show(GTK_WIDGET(m_window));
+    // The first pane is the active one at start.
+    CHtmlViewBase* first = m_bTwoPanes ? static_cast<CHtmlViewBase*>(m_pLeft.get())
+                                       : static_cast<CHtmlViewBase*>(m_pSingle.get());
+    if (first != nullptr)
+        gtk_widget_grab_focus(first->Widget());
+    gdk_display_flush(gdk_display_get_default());
+}
+
+void CMainFrame::OnStartPages(const std::vector<std::string>& pages)
+{
+    brevola::OnStartPages(m_bTwoPanes, &pages, Panes());
+}
+
+void CMainFrame::OnMainLoopEnded()
+{
+    m_messageBox.Shutdown();
+}
+
+void CMainFrame::SetFrameTitle(const std::string& text)
+{
+    if (m_window != nullptr)
+        gtk_window_set_title(m_window, brevola::SetFrameTitle(text).c_str());
+}
+
+void CMainFrame::SetMessageText(const std::string& text)
+{
+    if (m_statusMessage != nullptr)
+        gtk_label_set_text(GTK_LABEL(m_statusMessage), text.c_str());
+}
+
+PaneSet CMainFrame::Panes() const
+{
+    PaneSet panes;
+    panes.single = m_pSingle.get();
+    panes.left = m_pLeft.get();
+    panes.right = m_pRight.get();
+    return panes;
+}
+
+CHtmlViewBase* CMainFrame::PaneFor(std::optional<Pane> pane) const
+{
+    if (!pane)
+        return nullptr;
+    switch (*pane) {
+    case Pane::Single:
+        return m_pSingle.get();
+    case Pane::Left:
+        return m_pLeft.get();
+    case Pane::Right:
+        return m_pRight.get();
+    }
+    return nullptr;
+}
+
+void CMainFrame::FillAddressList(std::vector<std::string>& out) const
+{
+    if (m_wndAdresse != nullptr)
+        m_wndAdresse->FillAddressList(out);
+}
+
+void CMainFrame::SetAddresses(const std::vector<std::string>& list)
+{
+    if (m_wndAdresse != nullptr)
+        m_wndAdresse->SetAddresses(list);
+}
+
+void CMainFrame::ActivatePane(int step)
+{
+    std::vector<CHtmlViewBase*> panes;
+    for (CHtmlViewBase* view : {static_cast<CHtmlViewBase*>(m_pSingle.get()),
+                                static_cast<CHtmlViewBase*>(m_pLeft.get()),
+                                static_cast<CHtmlViewBase*>(m_pRight.get())})
+        if (view != nullptr)
+            panes.push_back(view);
+    if (panes.empty())
+        return;
+    auto it = std::find(panes.begin(), panes.end(), m_pActive);
+    std::size_t index = it == panes.end() ? 0 : static_cast<std::size_t>(it - panes.begin());
+    std::size_t n = panes.size();
+    index = step > 0 ? (index + 1) % n : (index + n - 1) % n;
+    gtk_widget_grab_focus(panes[index]->Widget());
+}
+
+void CMainFrame::OnCommand(int id)
+{
+    std::optional<CommandRoute> route = RouteCommand(id, m_bTwoPanes);
+    if (!route)
+        return;
+    AddressBarState bar;
+    bar.exists = m_wndAdresse != nullptr && m_wndAdresse->Exists();
+    bar.hasSelection = m_wndAdresse != nullptr && m_wndAdresse->HasSelection();
+    if (!IsCommandEnabled(id, bar))
+        return;
+    CHtmlViewBase* view = route->runs ? PaneFor(route->pane) : nullptr;
+
+    switch (route->action) {
+    case CommandAction::ShowSelected:
+    case CommandAction::Back:
+    case CommandAction::Forward:
+    case CommandAction::Home:
+        ExecuteNavigationCommand(id, m_bTwoPanes, Panes(), GetAddressBar());
+        break;
+    case CommandAction::Print:
+        if (view != nullptr && view->HasDocument())
+            RunPrintDialog(view->WebView(), m_window);
+        break;
+    case CommandAction::PrintPreview:
+        if (view != nullptr && view->HasDocument())
+            ShowPrintPreview(view->WebView(), m_window, m_app.m_strTempDir.c_str());
+        break;
+    case CommandAction::PageInfo:
+        if (route->runs)
+            OnPageInfo(view);
+        break;
+    case CommandAction::Options:
+        OnOptions();
+        break;
+    case CommandAction::AddressManagement:
+        OnAddressManagement();
+        break;
+    case CommandAction::About: {
+        CAboutDlg dialog(m_app.m_strExePath, m_app.m_lpCmdLine,
+                         m_app.m_settings.m_pszProfileName);
+        dialog.DoModal(m_window);
+        break;
+    }
+    case CommandAction::Exit:
+        RequestClose();
+        break;
+    case CommandAction::ToggleToolBar:
+    case CommandAction::ToggleStatusBar: {
+        bool toolBar = route->action == CommandAction::ToggleToolBar;
+        GtkWidget* target = toolBar ? m_wndToolBar : m_wndStatusBar;
+        GtkCheckMenuItem* check = toolBar ? m_toolBarItem : m_statusBarItem;
+        if (target == nullptr)
+            break;
+        bool visible = !gtk_widget_get_visible(target);
+        gtk_widget_set_visible(target, visible);
+        if (check != nullptr) {
+            m_bUpdatingChecks = true;
+            gtk_check_menu_item_set_active(check, visible);
+            m_bUpdatingChecks = false;
+        }
+        break;
+    }
+    case CommandAction::NextPane:
+        ActivatePane(1);
+        break;
+    case CommandAction::PrevPane:
+        ActivatePane(-1);
+        break;
+    }
+}
+
+void CMainFrame::OnAddressManagement()
+{
+    // The address management dialog is not part of the window yet.
+}
+
+void CMainFrame::OnOptions()
+{
+    // The options sheet is not part of the window yet.
+}
+
+void CMainFrame::OnPageInfo(CHtmlViewBase*)
+{
+    // The page information dialog is not part of the window yet.
+}
+
+void CMainFrame::OnMenuActivate(GtkMenuItem* item, gpointer self)
+{
+    auto* frame = static_cast<CMainFrame*>(self);
+    if (frame->m_bUpdatingChecks)
+        return;
+    frame->OnCommand(CommandOf(item));
+}
+
+void CMainFrame::OnMenuSelect(GtkMenuItem* item, gpointer self)
+{
+    static_cast<CMainFrame*>(self)->SetMessageText(MenuStatusText(CommandOf(item)));
+}
+
+void CMainFrame::OnMenuDeselect(GtkMenuItem*, gpointer self)
+{
+    static_cast<CMainFrame*>(self)->SetMessageText(MenuStatusText(std::nullopt));
+}
+
+void CMainFrame::OnToolClicked(GtkToolButton* button, gpointer self)
+{
+    static_cast<CMainFrame*>(self)->OnCommand(CommandOf(button));
+}
+
+gboolean CMainFrame::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self)
+{
+    auto* frame = static_cast<CMainFrame*>(self);
+    bool shift = (event->state & GDK_SHIFT_MASK) != 0;
+    guint keyval = gdk_keyval_to_upper(event->keyval);
+    for (const Accelerator& accel : AcceleratorDefinition(frame->m_bTwoPanes)) {
+        if (keyval == GDK_KEY_F1 + static_cast<guint>(accel.functionKey - 1) &&
+            shift == accel.shift) {
+            frame->OnCommand(accel.command);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+// --- Splitter ---------------------------------------------------------------
+
+void CMainFrame::OnPanedSizeAllocate(GtkWidget*, GdkRectangle* allocation, gpointer self)
+{
+    auto* frame = static_cast<CMainFrame*>(self);
+    if (!frame->m_bRatioPending || frame->m_bRatioIdleQueued || allocation->width <= 1)
+        return;
+    frame->m_bRatioIdleQueued = true;
+    g_idle_add(&CMainFrame::OnIdleApplyRatio, frame);
+}
+
+gboolean CMainFrame::OnIdleApplyRatio(gpointer self)
+{
+    auto* frame = static_cast<CMainFrame*>(self);
+    frame->m_bRatioIdleQueued = false;
+    if (frame->m_bRatioPending && !frame->m_bClosing)
+        frame->ApplySplitterRatio();
+    return G_SOURCE_REMOVE;
+}
+
+void CMainFrame::ApplySplitterRatio()
+{
+    if (m_wndSplitter == nullptr)
+        return;
+    int w0 = 0, w1 = 0;
+    GetColumnWidths(w0, w1);
+    if (w0 + w1 <= 0)
+        return;
+    m_bRatioPending = false;
+    int left = brevola::ApplySplitterRatio(m_app.m_settings, w0, w1);
+    gtk_paned_set_position(GTK_PANED(m_wndSplitter), std::max(0, left));
+}
+
+void CMainFrame::GetColumnWidths(int& w0, int& w1) const
+{
+    w0 = w1 = 0;
+    if (m_wndSplitter == nullptr)
+        return;
+    GtkWidget* left = gtk_paned_get_child1(GTK_PANED(m_wndSplitter));
+    GtkWidget* right = gtk_paned_get_child2(GTK_PANED(m_wndSplitter));
+    if (left != nullptr && gtk_widget_get_visible(left))
+        w0 = gtk_widget_get_allocated_width(left);
+    if (right != nullptr && gtk_widget_get_visible(right))
+        w1 = gtk_widget_get_allocated_width(right);
+    // A column that never got a real size counts as 0.
+    if (w0 <= 1 && w1 <= 1)
+        w0 = w1 = 0;
+}
+
+// --- Placement and close ----------------------------------------------------
+
+gboolean CMainFrame::OnConfigure(GtkWidget*, GdkEvent*, gpointer self)
+{
+    auto* frame = static_cast<CMainFrame*>(self);
+    int x = 0, y = 0, width = 0, height = 0;
+    gtk_window_get_position(frame->m_window, &x, &y);
+    gtk_window_get_size(frame->m_window, &width, &height);
+    frame->m_placement.OnGeometry(x, y, width, height);
+    return FALSE;
+}
+
+gboolean CMainFrame::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self)
+{
+    auto* frame = static_cast<CMainFrame*>(self);
+    GdkWindowState state = event->new_window_state;
+    bool maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    frame->m_placement.OnState(maximized, (state & GDK_WINDOW_STATE_ICONIFIED) != 0,
+                               (state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
+    if (maximized && (event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) &&
+        frame->m_bStartMaximized) {
+        // The ratio belongs to the maximised size the window starts with.
+        frame->m_bStartMaximized = false;
+        frame->m_bRatioPending = true;
+        if (frame->m_wndSplitter != nullptr)
+            gtk_widget_queue_resize(frame->m_wndSplitter);
+    }
+    return FALSE;
+}
+
+std::optional<WindowPlacementInfo> CMainFrame::GetWindowPlacement() const
+{
+    if (auto placement = m_placement.Placement())
+        return placement;
+    if (m_window == nullptr || !gtk_widget_get_realized(GTK_WIDGET(m_window)))
+        return std::nullopt;
+    WindowPlacementInfo info;
+    int x = 0, y = 0, width = 0, height = 0;
+    gtk_window_get_position(m_window, &x, &y);
+    gtk_window_get_size(m_window, &width, &height);
+    info.normal = WindowRect{x, y, x + width, y + height};
+    info.maximized = gtk_window_is_maximized(m_window) != FALSE;
+    return info;
+}
+
+const AddressHistory* CMainFrame::GetAddressBar() const
+{
+    return m_wndAdresse != nullptr ? m_wndAdresse->History() : nullptr;
+}
+
+void CMainFrame::DestroyTopBars()
+{
+    if (m_topRow == nullptr)
+        return;
+    m_commandWidgets.clear();
+    gtk_widget_destroy(m_topRow);
+    m_topRow = nullptr;
+    m_wndToolBar = nullptr;
+}
+
+void CMainFrame::DestroyFrame()
+{
+    for (CHtmlViewBase* view : {static_cast<CHtmlViewBase*>(m_pSingle.get()),
+                                static_cast<CHtmlViewBase*>(m_pLeft.get()),
+                                static_cast<CHtmlViewBase*>(m_pRight.get())})
+        if (view != nullptr)
+            view->Detach();
+    m_commandWidgets.clear();
+    if (m_window != nullptr)
+        gtk_widget_destroy(GTK_WIDGET(m_window));
+}
+
+void CMainFrame::OnClose()
+{
+    if (m_bClosing)
+        return;
+    m_bClosing = true;
+    brevola::OnClose(m_app.m_settings, *this);
+}
+
+gboolean CMainFrame::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self)
+{
+    static_cast<CMainFrame*>(self)->OnClose();
+    return TRUE;  // the close destroys the window itself
+}
+
+void CMainFrame::OnDestroy(GtkWidget*, gpointer self)
+{
+    auto* frame = static_cast<CMainFrame*>(self);
+    frame->m_window = nullptr;
+    frame->m_statusMessage = nullptr;
+    frame->m_wndStatusBar = nullptr;
+    frame->m_wndToolBar = nullptr;
+    frame->m_wndSplitter = nullptr;
+    frame->m_topRow = nullptr;
+    for (auto& indicator : frame->m_indicators)
+        indicator = nullptr;
+    frame->m_messageBox.SetOwner(nullptr);
+    if (gtk_main_level() > 0)
+        gtk_main_quit();
+}
+
+void CMainFrame::RequestClose()
+{
+    if (m_bCloseQueued || m_bClosing)
+        return;
+    m_bCloseQueued = true;
+    g_idle_add(&CMainFrame::OnIdleClose, this);
+}
+
+gboolean CMainFrame::OnIdleClose(gpointer self)
+{
+    auto* frame = static_cast<CMainFrame*>(self);
+    frame->m_bCloseQueued = false;
+    frame->OnClose();
+    return G_SOURCE_REMOVE;
+}
+
+// --- Frame host ---------------------------------------------------------------
+
+void CMainFrame::ShowMessage(const std::string& text)
+{
+    m_messageBox.Show(text);
+}
+
+void CMainFrame::BeginWaitCursor()
+{
+    if (m_nWaitCursor++ > 0 || m_window == nullptr)
+        return;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkCursor* cursor = gdk_cursor_new_from_name(display, "wait");
+    if (cursor == nullptr)
+        cursor = gdk_cursor_new_from_name(display, "watch");
+    SetWaitCursorOn(GTK_WIDGET(m_window), cursor);
+    for (CHtmlViewBase* view : {static_cast<CHtmlViewBase*>(m_pSingle.get()),
+                                static_cast<CHtmlViewBase*>(m_pLeft.get()),
+                                static_cast<CHtmlViewBase*>(m_pRight.get())})
+        if (view != nullptr)
+            SetWaitCursorOn(view->Widget(), cursor);
+    if (cursor != nullptr)
+        g_object_unref(cursor);
+    // The UI thread sleeps while the cursor is up: send it to the server now.
+    gdk_display_flush(display);
+}
+
+void CMainFrame::EndWaitCursor()
+{
+    if (m_nWaitCursor == 0 || --m_nWaitCursor > 0 || m_window == nullptr)
+        return;
+    SetWaitCursorOn(GTK_WIDGET(m_window), nullptr);
+    for (CHtmlViewBase* view : {static_cast<CHtmlViewBase*>(m_pSingle.get()),
+                                static_cast<CHtmlViewBase*>(m_pLeft.get()),
+                                static_cast<CHtmlViewBase*>(m_pRight.get())})
+        if (view != nullptr)
+            SetWaitCursorOn(view->Widget(), nullptr);
+    gdk_display_flush(gdk_display_get_default());
+}
+
+// --- Reset gesture ------------------------------------------------------------
+
+bool CMainFrame::PreTranslateMessage(GdkEvent* event)
+{
+    switch (event->type) {
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE:
+        if (event->key.keyval == GDK_KEY_Control_L)
+            m_bLeftCtrlDown = event->type == GDK_KEY_PRESS;
+        return false;
+    case GDK_FOCUS_CHANGE:
+        if (!event->focus_change.in)
+            m_bLeftCtrlDown = false;  // a release elsewhere is not seen
+        return false;
+    case GDK_2BUTTON_PRESS: {
+        if (event->button.button != GDK_BUTTON_PRIMARY || m_bClosing || m_window == nullptr)
+            return false;
+        // Only clicks into the main window (its panes included) count.
+        GdkWindow* own = gtk_widget_get_window(GTK_WIDGET(m_window));
+        if (own == nullptr || event->button.window == nullptr ||
+            gdk_window_get_toplevel(event->button.window) != own)
+            return false;
+        bool leftCtrl = m_bLeftCtrlDown && (event->button.state & GDK_CONTROL_MASK) != 0;
+        return HandleResetGesture(m_app.m_settings, *this, true, leftCtrl);
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace brevola

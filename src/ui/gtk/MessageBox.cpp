@@ -1,0 +1,120 @@
+#include "ui/gtk/MessageBox.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "app/BrevolaApp.h"
+
+namespace brevola {
+
+struct UiMessageBox::Request {
+    UiMessageBox* box = nullptr;
+    std::string text;
+    bool done = false;
+};
+
+UiMessageBox::UiMessageBox() : m_uiThread(std::this_thread::get_id()) {}
+
+void UiMessageBox::SetOwner(GtkWindow* owner)
+{
+    m_owner = owner;
+}
+
+void UiMessageBox::RunDialog(GtkWindow* owner, const std::string& text)
+{
+    GtkWidget* dialog = gtk_dialog_new_with_buttons(kAppName, owner, GTK_DIALOG_MODAL, "OK",
+                                                    GTK_RESPONSE_OK, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+    gtk_window_set_position(GTK_WINDOW(dialog), owner != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT
+                                                                  : GTK_WIN_POS_CENTER);
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+    gtk_container_set_border_width(GTK_CONTAINER(row), 12);
+    GtkWidget* icon = gtk_image_new_from_icon_name("dialog-warning", GTK_ICON_SIZE_DIALOG);
+    gtk_widget_set_valign(icon, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
+    GtkWidget* label = gtk_label_new(text.c_str());
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), 70);
+    gtk_label_set_selectable(GTK_LABEL(label), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), row, TRUE, TRUE,
+                       0);
+    gtk_widget_show_all(dialog);
+    // The OK button has the focus, so Enter closes the box.
+    if (GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK))
+        gtk_widget_grab_focus(ok);
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+}
+
+void UiMessageBox::Show(const std::string& text)
+{
+    if (std::this_thread::get_id() == m_uiThread) {
+        bool alive;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            alive = m_bAlive;
+        }
+        if (alive)
+            RunDialog(m_owner, text);
+        else
+            std::fprintf(stderr, "%s: %s\n", kAppName, text.c_str());
+        return;
+    }
+
+    auto request = std::make_shared<Request>();
+    request->box = this;
+    request->text = text;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_bAlive) {
+            lock.unlock();
+            std::fprintf(stderr, "%s: %s\n", kAppName, text.c_str());
+            return;
+        }
+        // The main context keeps its own reference until the box ran.
+        auto held = std::make_unique<std::shared_ptr<Request>>(request);
+        g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, &UiMessageBox::RunRequest,
+                                   held.release(), [](gpointer p) {
+                                       std::unique_ptr<std::shared_ptr<Request>> owned(
+                                           static_cast<std::shared_ptr<Request>*>(p));
+                                   });
+        m_cv.wait(lock, [&] { return request->done || !m_bAlive; });
+        if (request->done)
+            return;
+    }
+    std::fprintf(stderr, "%s: %s\n", kAppName, text.c_str());
+}
+
+gboolean UiMessageBox::RunRequest(gpointer data)
+{
+    auto& request = *static_cast<std::shared_ptr<Request>*>(data);
+    UiMessageBox* box = request->box;
+    bool alive;
+    {
+        std::lock_guard<std::mutex> lock(box->m_mutex);
+        alive = box->m_bAlive;
+    }
+    if (alive)
+        RunDialog(box->m_owner, request->text);
+    {
+        std::lock_guard<std::mutex> lock(box->m_mutex);
+        request->done = alive;
+    }
+    box->m_cv.notify_all();
+    return G_SOURCE_REMOVE;
+}
+
+void UiMessageBox::Shutdown()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bAlive = false;
+        m_owner = nullptr;
+    }
+    m_cv.notify_all();
+}
+
+}  // namespace brevola
