@@ -1,0 +1,265 @@
+#include "browse/Launcher.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "app/Util.h"
+#include "platform/CommandLineSplit.h"
+#include "platform/Desktop.h"
+#include "platform/Logon.h"
+#include "platform/SearchPath.h"
+#include "platform/Spawn.h"
+#include "platform/X11Foreground.h"
+
+namespace brevola {
+
+// Shared by the launcher and its worker threads. A worker may outlive the
+// launcher (nobody waits for it); from then on its messages go to standard
+// error instead of the destroyed frame.
+struct Launcher::Impl {
+    explicit Impl(IFrameHost& host) : frame(&host) {}
+
+    void ShowMessage(const std::string& text);
+
+    std::mutex mutex;
+    std::condition_variable messagesClosed;
+    IFrameHost* frame;
+    int messagesShowing = 0;
+    std::atomic<int> running{0};
+};
+
+void Launcher::Impl::ShowMessage(const std::string& text) {
+    IFrameHost* host = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        host = frame;
+        if (host) ++messagesShowing;
+    }
+    if (!host) {
+        StderrFrameHost().ShowMessage(text);
+        return;
+    }
+    struct Closed {
+        Impl& impl;
+        ~Closed() {
+            {
+                std::lock_guard<std::mutex> lock(impl.mutex);
+                --impl.messagesShowing;
+            }
+            impl.messagesClosed.notify_all();
+        }
+    } closed{*this};
+    host->ShowMessage(text);
+}
+
+namespace {
+
+// The request dies with its worker; the password is overwritten first.
+struct RequestDisposer {
+    void operator()(LaunchRequest* request) const {
+        WipeText(request->password);
+        std::default_delete<LaunchRequest>()(request);
+    }
+};
+using RequestPtr = std::unique_ptr<LaunchRequest, RequestDisposer>;
+
+RequestPtr NewRequest() { return RequestPtr(std::make_unique<LaunchRequest>().release()); }
+
+using Procedure = void (*)(Launcher::Impl&, LaunchRequest&);
+
+// Length of a UTF-8 text in UTF-16 code units.
+std::size_t Utf16Length(const std::string& text) {
+    std::size_t units = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) == 0x80) continue;  // continuation byte
+        units += (c >= 0xF0) ? 2 : 1;
+    }
+    return units;
+}
+
+// The command line of the direct ways: the program in double quotes (kept
+// as it is when it already begins with one), a blank, the parameters.
+std::string CommandLineOf(const LaunchRequest& request) {
+    if (!request.program.empty() && request.program[0] == '"')
+        return request.program + " " + request.parameters;
+    return "\"" + request.program + "\" " + request.parameters;
+}
+
+// The file to run and the arguments it receives: what a program built for
+// the Microsoft C runtime would have read from that command line.
+void ArgumentsOf(const LaunchRequest& request, std::string& file, std::vector<std::string>& argv) {
+    if (!request.program.empty() && request.program[0] == '"') {
+        argv = SplitCommandLine(CommandLineOf(request));
+        file = ToSystemPath(argv[0]);
+        argv[0] = file;
+        return;
+    }
+    file = ToSystemPath(request.program);
+    argv = SplitParameters(request.parameters);
+    argv.insert(argv.begin(), file);
+}
+
+// Polls until the program shows its first visible window, which is then
+// brought to the front, or until the program ends.
+void ForegroundStep(const StartedProgram& program) {
+    X11Foreground foreground;
+    if (!foreground.Available()) return;
+    while (true) {
+        const bool raised = foreground.RaiseFirstVisibleWindow(program.Pid());
+        if (program.WaitForEnd(std::chrono::milliseconds(10))) break;
+        if (raised) break;
+    }
+}
+
+void ProcessLaunchThread(Launcher::Impl& impl, LaunchRequest& request) {
+    SpawnOptions options;
+    ArgumentsOf(request, options.program, options.argv);
+    options.directory = ToSystemPath(request.directory);
+    SpawnResult result = SpawnDetached(options);
+    if (result.error != 0) {
+        // An exec never asks for elevation on this system, so there is no
+        // case of handing the start on to the desktop's elevated way.
+        if (request.reportErrors) impl.ShowMessage(SystemErrorText(result.error));
+        return;
+    }
+    ForegroundStep(result.program);
+}
+
+void LogonLaunchThread(Launcher::Impl& impl, LaunchRequest& request) {
+    auto fail = [&](const std::string& text) {
+        if (request.reportErrors) impl.ShowMessage(text);
+    };
+    // The limits of the account start: 127 characters for user name and
+    // password, 259 for the command line and the working directory.
+    if (Utf16Length(request.user) > 127 || Utf16Length(request.password) > 127 ||
+        Utf16Length(CommandLineOf(request)) > 259 || Utf16Length(request.directory) > 259) {
+        fail(SystemErrorText(E2BIG));
+        return;
+    }
+    // Switching to another account needs the privilege to do so.
+    if (geteuid() != 0) {
+        fail(SystemErrorText(EPERM));
+        return;
+    }
+    const LogonResult logon = AuthenticateAccount(request.user, request.password);
+    WipeText(request.password);
+    if (!logon.ok) {
+        fail(logon.error);
+        return;
+    }
+    AccountInfo account;
+    if (!LookupAccount(request.user, account)) {
+        fail(SystemErrorText(ENOENT));
+        return;
+    }
+    SpawnOptions options;
+    ArgumentsOf(request, options.program, options.argv);
+    options.directory = ToSystemPath(request.directory);
+    options.environment = AccountEnvironment(account);
+    options.identity = SpawnIdentity{account.uid, account.gid, account.groups};
+    SpawnResult result = SpawnDetached(options);
+    if (result.error != 0) {
+        fail(SystemErrorText(result.error));
+        return;
+    }
+    ForegroundStep(result.program);
+}
+
+void ShellLaunchThread(Launcher::Impl& impl, LaunchRequest& request) {
+    const std::string target = HasUriScheme(request.program) ? request.program : ToSystemPath(request.program);
+    const std::string directory = ToSystemPath(request.directory);
+    std::string error;
+    if (request.flags & 1) {
+        if (!RunElevated(target, SplitParameters(request.parameters), directory, error) && !error.empty())
+            impl.ShowMessage(error);
+        return;
+    }
+    if (target.empty()) {
+        impl.ShowMessage(SystemErrorText(ENOENT));
+        return;
+    }
+    if (IsNativeProgram(target)) {
+        SpawnOptions options;
+        options.program = target;
+        options.argv = SplitParameters(request.parameters);
+        options.argv.insert(options.argv.begin(), target);
+        options.directory = directory;
+        SpawnResult result = SpawnDetached(options);
+        if (result.error != 0) impl.ShowMessage(SystemErrorText(result.error));
+        return;
+    }
+    if (!OpenWithDefaultApplication(target, error)) impl.ShowMessage(error);
+}
+
+bool StartWorker(const std::shared_ptr<Launcher::Impl>& impl, RequestPtr request, Procedure procedure) {
+    ++impl->running;
+    try {
+        std::thread([impl, request = std::move(request), procedure]() mutable {
+            try {
+                procedure(*impl, *request);
+            } catch (const std::exception& e) {
+                impl->ShowMessage(e.what());
+            } catch (...) {
+            }
+            request.reset();
+            --impl->running;
+        }).detach();
+    } catch (const std::system_error& e) {
+        --impl->running;
+        impl->ShowMessage(SystemErrorText(e.code().value()));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Launcher::Launcher(IFrameHost& frame) : m_impl(std::make_shared<Impl>(frame)) {}
+
+Launcher::~Launcher() {
+    // Workers go on by themselves; only a message that is being shown right
+    // now still uses the frame, and the frame must outlive it.
+    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    m_impl->frame = nullptr;
+    m_impl->messagesClosed.wait(lock, [this] { return m_impl->messagesShowing == 0; });
+}
+
+bool Launcher::StartProgram(const std::string& program, const std::string& parameters,
+                            const std::string& directory, const std::string& user,
+                            const std::string& password, int flags, bool reportErrors) {
+    RequestPtr request = NewRequest();
+    request->program = program;
+    request->parameters = parameters;
+    request->directory = directory;
+    request->reportErrors = reportErrors;
+    request->flags = flags;
+    request->user = user;
+    request->password = password;
+    const Procedure procedure = user.empty() ? &ProcessLaunchThread : &LogonLaunchThread;
+    StartWorker(m_impl, std::move(request), procedure);
+    return true;
+}
+
+bool Launcher::StartProgramWithShell(const std::string& program, const std::string& parameters,
+                                     const std::string& directory, int flags) {
+    RequestPtr request = NewRequest();
+    request->program = program;
+    request->parameters = parameters;
+    request->directory = directory;
+    request->flags = flags;
+    StartWorker(m_impl, std::move(request), &ShellLaunchThread);
+    return true;
+}
+
+int Launcher::RunningStarts() const { return m_impl->running.load(); }
+
+}  // namespace brevola

@@ -1,0 +1,389 @@
+#include "platform/Spawn.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <string.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <utility>
+
+extern char** environ;
+
+namespace brevola {
+
+std::string SystemErrorText(int error) {
+    char buffer[512];
+    // GNU strerror_r: returns the text, in the language of LC_MESSAGES.
+    const char* text = strerror_r(error, buffer, sizeof buffer);
+    return text ? std::string(text) : std::string();
+}
+
+StartedProgram::~StartedProgram() {
+    if (m_pidfd >= 0) close(m_pidfd);
+}
+
+StartedProgram::StartedProgram(StartedProgram&& other) noexcept
+    : m_pid(std::exchange(other.m_pid, -1)), m_pidfd(std::exchange(other.m_pidfd, -1)) {}
+
+StartedProgram& StartedProgram::operator=(StartedProgram&& other) noexcept {
+    if (this != &other) {
+        if (m_pidfd >= 0) close(m_pidfd);
+        m_pid = std::exchange(other.m_pid, -1);
+        m_pidfd = std::exchange(other.m_pidfd, -1);
+    }
+    return *this;
+}
+
+namespace {
+
+// A process that has ended but not yet been collected by its parent.
+bool IsZombie(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+}  // namespace
+
+bool StartedProgram::WaitForEnd(std::chrono::milliseconds timeout) const {
+    if (m_pid <= 0) return true;
+    if (m_pidfd >= 0) {
+        pollfd p{m_pidfd, POLLIN, 0};
+        const int rc = poll(&p, 1, static_cast<int>(timeout.count()));
+        if (rc > 0) return true;
+        if (rc == 0) return false;
+        return errno != EINTR;
+    }
+    // Without a process descriptor (old kernels): look at the process.
+    std::this_thread::sleep_for(timeout);
+    if (kill(m_pid, 0) != 0) return errno == ESRCH;
+    return IsZombie(m_pid);
+}
+
+namespace {
+
+// Everything the new processes need, prepared beforehand: the helper
+// processes share our memory and run only plain system calls, so nothing
+// is allocated and no lock is taken there.
+struct Plan {
+    std::vector<std::string> candidateStore;
+    std::vector<const char*> candidates;
+    std::vector<const char*> argv;
+    std::vector<const char*> envp;
+    const char* directory = nullptr;
+    bool switchIdentity = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    const gid_t* groups = nullptr;
+    std::size_t groupCount = 0;
+    int stderrFd = -1;
+    int maxFd = 1024;
+};
+
+// Filled in by the helper processes while the starting thread is
+// suspended (CLONE_VFORK), read by it afterwards.
+struct Outcome {
+    const Plan* plan = nullptr;
+    void* programStack = nullptr;  // top of the stack for the program's process
+    int error = 0;
+    pid_t program = -1;
+    int pidfd = -1;
+};
+
+std::string CurrentDirectory() {
+    std::error_code ec;
+    auto cwd = std::filesystem::current_path(ec);
+    return ec ? std::string() : cwd.string();
+}
+
+std::string SearchPathOf(const std::optional<std::vector<std::string>>& environment) {
+    if (environment) {
+        for (const auto& entry : *environment)
+            if (entry.rfind("PATH=", 0) == 0) return entry.substr(5);
+    } else if (const char* path = getenv("PATH")) {
+        return path;
+    }
+    // The default of the C library's exec*p functions.
+    char buffer[256];
+    const std::size_t n = confstr(_CS_PATH, buffer, sizeof buffer);
+    return (n > 0 && n <= sizeof buffer) ? std::string(buffer) : std::string("/bin:/usr/bin");
+}
+
+std::string Absolute(const std::string& path, const std::string& cwd) {
+    if (!path.empty() && path[0] == '/') return path;
+    if (cwd.empty()) return path;
+    return cwd + "/" + path;
+}
+
+std::vector<std::string> CandidatePaths(const std::string& program, const std::string& searchPath) {
+    std::vector<std::string> out;
+    if (program.empty()) return out;
+    const std::string cwd = CurrentDirectory();
+    if (program.find('/') != std::string::npos) {
+        out.push_back(Absolute(program, cwd));
+        return out;
+    }
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = searchPath.find(':', start);
+        std::string dir = searchPath.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (dir.empty()) dir = ".";
+        out.push_back(Absolute(dir + "/" + program, cwd));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+void FillPlan(Plan& plan, const SpawnOptions& options) {
+    plan.candidateStore = CandidatePaths(options.program, SearchPathOf(options.environment));
+    for (const auto& c : plan.candidateStore) plan.candidates.push_back(c.c_str());
+    for (const auto& a : options.argv) plan.argv.push_back(a.c_str());
+    if (plan.argv.empty()) plan.argv.push_back(options.program.c_str());
+    plan.argv.push_back(nullptr);
+    if (options.environment) {
+        for (const auto& e : *options.environment) plan.envp.push_back(e.c_str());
+    } else {
+        for (char** e = environ; e && *e; ++e) plan.envp.push_back(*e);
+    }
+    plan.envp.push_back(nullptr);
+    if (!options.directory.empty()) plan.directory = options.directory.c_str();
+    if (options.identity) {
+        plan.switchIdentity = true;
+        plan.uid = options.identity->uid;
+        plan.gid = options.identity->gid;
+        plan.groups = options.identity->groups.data();
+        plan.groupCount = options.identity->groups.size();
+    }
+    plan.stderrFd = options.stderrFd;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        plan.maxFd = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
+}
+
+// The functions that run in the helper processes share our memory on
+// stacks of their own; a sanitizer's bookkeeping of stack frames would
+// only mislead it there.
+#define BREVOLA_SHARED_MEMORY_CHILD __attribute__((no_sanitize_address, no_sanitize_undefined))
+
+// Signal masks through the system call itself, so that the C library's
+// internal signals are covered too.
+BREVOLA_SHARED_MEMORY_CHILD void SetSignalMask(const sigset_t* mask, sigset_t* old) {
+    syscall(SYS_rt_sigprocmask, SIG_SETMASK, mask, old, _NSIG / 8);
+}
+
+[[noreturn]] BREVOLA_SHARED_MEMORY_CHILD void Fail(Outcome& outcome, int error) {
+    outcome.error = error;
+    _exit(127);
+}
+
+// In the program's own process (a copy of our descriptor table, our
+// memory until exec): prepare and exec. Never returns.
+BREVOLA_SHARED_MEMORY_CHILD bool IsMiss(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ESTALE || error == ENODEV || error == ETIMEDOUT;
+}
+
+[[noreturn]] BREVOLA_SHARED_MEMORY_CHILD void RunProgram(Outcome& outcome) {
+    const Plan& plan = *outcome.plan;
+    // No handler of ours may run here: back to the default actions while
+    // every signal is still blocked.
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sig == SIGKILL || sig == SIGSTOP) continue;
+        struct sigaction sa {};
+        sa.sa_handler = SIG_DFL;
+        sigaction(sig, &sa, nullptr);
+    }
+    if (plan.stderrFd >= 0 && plan.stderrFd != STDERR_FILENO && dup2(plan.stderrFd, STDERR_FILENO) < 0)
+        Fail(outcome, errno);
+    // Our descriptors beyond the standard three are not passed on.
+    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (int fd = 3; fd < plan.maxFd; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    if (plan.switchIdentity) {
+        // The system calls themselves: the C library's wrappers would try
+        // to change every thread of the process whose memory this is.
+        if (syscall(SYS_setgroups, plan.groupCount, plan.groups) != 0) Fail(outcome, errno);
+        if (syscall(SYS_setgid, plan.gid) != 0) Fail(outcome, errno);
+        if (syscall(SYS_setuid, plan.uid) != 0) Fail(outcome, errno);
+    }
+    if (plan.directory && chdir(plan.directory) != 0) Fail(outcome, errno);
+    sigset_t none;
+    sigemptyset(&none);
+    SetSignalMask(&none, nullptr);
+
+    char* const* argv = const_cast<char* const*>(plan.argv.data());
+    char* const* envp = const_cast<char* const*>(plan.envp.data());
+    // Like execvp: a file found without permission is remembered, other
+    // misses go on to the next directory of the search path.
+    int error = ENOENT;
+    bool denied = false;
+    for (const char* path : plan.candidates) {
+        execve(path, argv, envp);
+        error = errno;
+        if (error == EACCES) {
+            denied = true;
+            continue;
+        }
+        if (IsMiss(error)) continue;
+        break;
+    }
+    if (denied && (IsMiss(error) || error == EACCES)) error = EACCES;
+    Fail(outcome, error);
+}
+
+BREVOLA_SHARED_MEMORY_CHILD int ProgramProcess(void* arg) { RunProgram(*static_cast<Outcome*>(arg)); }
+
+// A new process on the given stack that shares our memory; the calling
+// thread is suspended until it has exec'd or ended.
+BREVOLA_SHARED_MEMORY_CHILD pid_t CloneShared(int (*function)(void*), void* stackTop, int flags, void* arg) {
+    return clone(function, stackTop, CLONE_VM | CLONE_VFORK | flags | SIGCHLD, arg);
+}
+
+// The intermediate process of a detached start: it shares our descriptor
+// table, so the program's process descriptor it opens is ours. It leaves
+// the session, starts the program and ends; the program then belongs to
+// the system's reaper.
+BREVOLA_SHARED_MEMORY_CHILD int IntermediateProcess(void* arg) {
+    auto& outcome = *static_cast<Outcome*>(arg);
+    if (setsid() < 0) {
+        outcome.error = errno;
+        _exit(1);
+    }
+    const pid_t program = CloneShared(&ProgramProcess, outcome.programStack, 0, &outcome);
+    if (program < 0) {
+        outcome.error = errno;
+        _exit(1);
+    }
+    outcome.program = program;
+    // The program cannot have been collected yet (it is our child), so its
+    // pid surely still names it.
+    outcome.pidfd = static_cast<int>(syscall(SYS_pidfd_open, program, 0));
+    _exit(0);
+}
+
+BREVOLA_SHARED_MEMORY_CHILD int SessionChildProcess(void* arg) {
+    setsid();
+    RunProgram(*static_cast<Outcome*>(arg));
+}
+
+// Stacks for the helper processes, with a guard page below each.
+class Stacks {
+public:
+    static constexpr std::size_t kSize = 256 * 1024;
+    Stacks() {
+        void* p = mmap(nullptr, 2 * kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        if (p == MAP_FAILED) return;
+        m_base = static_cast<char*>(p);
+        mprotect(m_base, 4096, PROT_NONE);
+        mprotect(m_base + kSize, 4096, PROT_NONE);
+    }
+    ~Stacks() {
+        if (m_base) munmap(m_base, 2 * kSize);
+    }
+    Stacks(const Stacks&) = delete;
+    Stacks& operator=(const Stacks&) = delete;
+    bool Ok() const { return m_base != nullptr; }
+    void* Top(int i) const { return m_base + (i + 1) * kSize; }
+
+private:
+    char* m_base = nullptr;
+};
+
+// Runs the clone with every signal blocked, so that no handler of ours
+// runs in a process that shares our memory.
+pid_t CloneWithSignalsBlocked(int (*function)(void*), void* stackTop, int flags, Outcome& outcome) {
+    sigset_t all, old;
+    std::memset(&all, 0xff, sizeof all);
+    SetSignalMask(&all, &old);
+    const pid_t pid = CloneShared(function, stackTop, flags, &outcome);
+    const int error = errno;
+    SetSignalMask(&old, nullptr);
+    errno = error;
+    return pid;
+}
+
+void Collect(pid_t pid) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+SpawnResult SpawnDetached(const SpawnOptions& options) {
+    SpawnResult result;
+    Plan plan;
+    FillPlan(plan, options);
+    Stacks stacks;
+    if (!stacks.Ok()) {
+        result.error = errno;
+        return result;
+    }
+    Outcome outcome;
+    outcome.plan = &plan;
+    outcome.programStack = stacks.Top(1);
+    const pid_t middle = CloneWithSignalsBlocked(&IntermediateProcess, stacks.Top(0), CLONE_FILES, outcome);
+    if (middle < 0) {
+        result.error = errno;
+        return result;
+    }
+    Collect(middle);
+    StartedProgram program(outcome.program, outcome.pidfd);
+    if (outcome.error != 0 || outcome.program <= 0) {
+        result.error = outcome.error != 0 ? outcome.error : ECHILD;
+        return result;
+    }
+    result.program = std::move(program);
+    return result;
+}
+
+SpawnResult SpawnChild(const SpawnOptions& options) {
+    SpawnResult result;
+    Plan plan;
+    FillPlan(plan, options);
+    Stacks stacks;
+    if (!stacks.Ok()) {
+        result.error = errno;
+        return result;
+    }
+    Outcome outcome;
+    outcome.plan = &plan;
+    const pid_t pid = CloneWithSignalsBlocked(&SessionChildProcess, stacks.Top(0), 0, outcome);
+    if (pid < 0) {
+        result.error = errno;
+        return result;
+    }
+    if (outcome.error != 0) {
+        Collect(pid);
+        result.error = outcome.error;
+        return result;
+    }
+    result.program = StartedProgram(pid, static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+    return result;
+}
+
+int CollectChild(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return status;
+}
+
+}  // namespace brevola

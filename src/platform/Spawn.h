@@ -1,0 +1,83 @@
+#pragma once
+// Starting programs without a shell: in a session of their own, detached
+// from this process so that they outlive it and never become its zombies.
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brevola {
+
+// The system's text for an error number, in the user's language.
+std::string SystemErrorText(int error);
+
+// A program started by SpawnDetached. It is not a child of this process;
+// its end is observed through a process file descriptor.
+class StartedProgram {
+public:
+    StartedProgram() = default;
+    StartedProgram(pid_t pid, int pidfd) : m_pid(pid), m_pidfd(pidfd) {}
+    ~StartedProgram();
+    StartedProgram(StartedProgram&& other) noexcept;
+    StartedProgram& operator=(StartedProgram&& other) noexcept;
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+    // Waits up to timeout for the program to end. True when it has ended,
+    // or when it cannot be watched at all (the wait failed).
+    bool WaitForEnd(std::chrono::milliseconds timeout) const;
+
+private:
+    pid_t m_pid = -1;
+    int m_pidfd = -1;
+};
+
+// The account a program runs under when it is not ours.
+struct SpawnIdentity {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::vector<gid_t> groups;
+};
+
+struct SpawnOptions {
+    // The arguments as the program receives them, its name first.
+    std::vector<std::string> argv;
+    // The file to run. A name without '/' is looked up on the search path
+    // (PATH of the environment below, else ours); a relative path is taken
+    // from our current directory, whatever the working directory is.
+    std::string program;
+    // Working directory; empty: ours.
+    std::string directory;
+    // The complete environment ("NAME=value"); none: ours.
+    std::optional<std::vector<std::string>> environment;
+    // Another account (only possible with the privilege to switch).
+    std::optional<SpawnIdentity> identity;
+    // Descriptor that becomes the program's standard error; -1: ours.
+    int stderrFd = -1;
+};
+
+struct SpawnResult {
+    // 0 when the program runs; else the errno of the step that failed
+    // (finding or running the file, the working directory, the account).
+    int error = 0;
+    StartedProgram program;
+};
+
+// Starts the program and returns once it runs (its exec has succeeded) or
+// the start has failed. Descriptors of this process other than 0, 1 and 2
+// are not passed on; signal dispositions and the signal mask are reset.
+SpawnResult SpawnDetached(const SpawnOptions& options);
+
+// Like SpawnDetached, but the program stays a child of this process, for
+// programs that insist on a living parent (pkexec). The caller must
+// collect it with CollectChild once it has ended.
+SpawnResult SpawnChild(const SpawnOptions& options);
+
+// Waits for a child of this process to end and collects it; returns the
+// wait status (-1 when there is no such child).
+int CollectChild(pid_t pid);
+
+}  // namespace brevola
