@@ -18,6 +18,7 @@
 
 #include "browse/FrameHost.h"
 #include "browse/Launcher.h"
+#include "support/TempDir.h"
 
 extern char** environ;
 
@@ -27,18 +28,12 @@ const char* const kProgram = "/usr/bin/touch";
 
 struct Fifo {
     Fifo() {
-        std::string pattern = "/tmp/brevola-bench-XXXXXX";
-        if (mkdtemp(pattern.data())) dir = pattern;
-        path = dir + "/started";
+        path = tmp.file("started");
         mkfifo(path.c_str(), 0600);
         // No foreground step: both ways end when the program runs.
         unsetenv("DISPLAY");
     }
-    ~Fifo() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::string dir;
+    brevola::test::TempDir tmp;
     std::string path;
 };
 

@@ -12,6 +12,7 @@
 
 #include "browse/LinkDecision.h"
 #include "browse/StatusText.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -20,8 +21,6 @@ using namespace brevola;
 struct Fixture {
     Fixture()
     {
-        char templ[] = "/tmp/brevola-bench-XXXXXX";
-        dir = ::mkdtemp(templ);
         settings.m_strSettingsFile = dir + "/settings.ini";
         settings.m_pszProfileName = dir + "/profile.ini";
         std::ofstream out(settings.m_strSettingsFile);
@@ -45,9 +44,8 @@ struct Fixture {
         ctx.exeDir = dir + "/";
         ctx.tempDir = "/tmp/";
     }
-    ~Fixture() { std::filesystem::remove_all(dir); }
-
-    std::string dir;
+    test::TempDir tmp;
+    const std::string dir = tmp.path().string();
     Settings settings;
     ExpansionContext ctx;
 };

@@ -10,14 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 
 #include "app/Settings.h"
+#include "support/TempDir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
 constexpr int kSections = 10000;
 
@@ -25,10 +24,6 @@ constexpr int kSections = 10000;
 class LargeSettingsFile {
 public:
     LargeSettingsFile() {
-        std::string tmpl = (fs::temp_directory_path() / "brevola-bench-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        dir_ = tmpl;
-        path_ = dir_ + "/settings.ini";
         std::ofstream out(path_, std::ios::binary);
         out << "; Programmdefinitionen\r\n";
         for (int i = 0; i < kSections; ++i) {
@@ -42,10 +37,6 @@ public:
         // An old file: its parsed copy is trusted from the first read on.
         Touch(1'000'000'000, 0);
     }
-    ~LargeSettingsFile() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     const std::string& Path() const { return path_; }
 
     void Touch(time_t sec, long nsec) const {
@@ -54,8 +45,8 @@ public:
     }
 
 private:
-    std::string dir_;
-    std::string path_;
+    brevola::test::TempDir dir_;
+    const std::string path_ = dir_.file("settings.ini");
 };
 
 const LargeSettingsFile& File() {

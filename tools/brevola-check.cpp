@@ -18,14 +18,13 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/BrevolaApp.h"
@@ -36,6 +35,7 @@
 #include "browse/LinkDecision.h"
 #include "browse/ProgramDefinition.h"
 #include "platform/Desktop.h"
+#include "platform/IniStore.h"
 #include "platform/SearchPath.h"
 
 using namespace brevola;
@@ -138,105 +138,22 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 // ------------------------------------------------- section structure --
 
-// Names of the sections and keys of an INI file, in file order, read with
-// the store's line rules. Values are read through the store itself; this
-// only lists what is there.
+// The sections of the settings file in file order, each with its key names
+// and marked when a section of its name comes earlier.
 struct IniSection {
     std::string name;
     std::vector<std::string> keys;
     bool duplicate = false;  // a later section of a name already seen
 };
 
-bool IsValidUtf8(std::string_view s)
+std::vector<IniSection> MarkDuplicates(const std::vector<IniSectionKeys>& listed)
 {
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
-                                          : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-        if (len == 0 || i + len > s.size()) return false;
-        for (std::size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += len;
-    }
-    return true;
-}
-
-void AppendUtf8(std::string& out, unsigned cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// Windows-1252 to UTF-8 (bytes without a character stay their Latin-1 code).
-std::string FromWindows1252(std::string_view s)
-{
-    static const unsigned kHigh[32] = {
-        0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-    std::string out;
-    for (char ch : s) {
-        unsigned c = static_cast<unsigned char>(ch);
-        AppendUtf8(out, c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : c);
-    }
-    return out;
-}
-
-std::string TrimBlanks(std::string_view s)
-{
-    std::size_t b = s.find_first_not_of(" \t");
-    if (b == std::string_view::npos) return std::string();
-    std::size_t e = s.find_last_not_of(" \t");
-    return std::string(s.substr(b, e - b + 1));
-}
-
-std::vector<IniSection> ScanSections(const std::string& content)
-{
-    std::string_view text(content);
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    const bool utf8 = IsValidUtf8(text);
-
     std::vector<IniSection> sections;
-    IniSection* current = nullptr;
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
-
-        std::string trimmed = TrimBlanks(line);
-        if (!trimmed.empty() && trimmed.front() == '[') {
-            std::size_t close = trimmed.rfind(']');
-            if (close == std::string::npos) continue;
-            std::string name = TrimBlanks(std::string_view(trimmed).substr(1, close - 1));
-            if (!utf8) name = FromWindows1252(name);
-            IniSection section;
-            section.name = name;
-            for (const IniSection& s : sections)
-                if (EqualsNoCase(s.name, name)) section.duplicate = true;
-            sections.push_back(section);
-            current = &sections.back();
-            continue;
-        }
-        if (trimmed.empty() || trimmed.front() == ';' || current == nullptr) continue;
-        std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        std::string key = TrimBlanks(line.substr(0, eq));
-        if (!utf8) key = FromWindows1252(key);
-        bool seen = false;
-        for (const std::string& k : current->keys)
-            if (EqualsNoCase(k, key)) seen = true;
-        if (!seen) current->keys.push_back(key);
+    for (const IniSectionKeys& l : listed) {
+        IniSection section{l.name, l.keys};
+        for (const IniSection& s : sections)
+            if (EqualsNoCase(s.name, l.name)) section.duplicate = true;
+        sections.push_back(std::move(section));
     }
     return sections;
 }
@@ -406,9 +323,9 @@ void CheckGeneralValues(Report& report, const Settings& settings)
 }
 
 int CheckSettings(Report& report, const Settings& settings, const ExpansionContext& ctx,
-                  const std::string& content)
+                  const std::vector<IniSectionKeys>& listed)
 {
-    const std::vector<IniSection> sections = ScanSections(content);
+    const std::vector<IniSection> sections = MarkDuplicates(listed);
     for (const IniSection& s : sections) {
         if (s.duplicate)
             report.Add(Level::Warning, s.name, "",
@@ -498,14 +415,8 @@ int main(int argc, char** argv)
     if (positional.empty()) return Usage("no settings file given");
 
     const std::string settingsFile = positional.front();
-    std::ifstream in(settingsFile, std::ios::binary);
-    if (IsDirectory(settingsFile) || !in) {
-        std::cerr << "brevola-check: cannot read the settings file " << settingsFile << "\n";
-        return kExitUnusable;
-    }
-    const std::string content((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    const std::optional<std::vector<IniSectionKeys>> listed = IniListSections(settingsFile);
+    if (!listed) {
         std::cerr << "brevola-check: cannot read the settings file " << settingsFile << "\n";
         return kExitUnusable;
     }
@@ -522,5 +433,5 @@ int main(int argc, char** argv)
         return kExitOk;
     }
     Report report(json);
-    return CheckSettings(report, settings, ctx, content);
+    return CheckSettings(report, settings, ctx, *listed);
 }

@@ -15,6 +15,7 @@
 #include <random>
 #include <stdexcept>
 #include <unordered_map>
+#include <vector>
 
 namespace brevola {
 namespace {
@@ -357,6 +358,15 @@ bool ReadWholeFile(const std::string& path, std::string& content, struct stat& s
     return ok;
 }
 
+// The text of a file's content as UTF-8, without a byte-order mark; a
+// conversion is kept in converted.
+std::string_view DecodedText(std::string_view content, std::string& converted) {
+    if (content.starts_with(kBom)) content.remove_prefix(kBom.size());
+    if (IsValidUtf8(content)) return content;
+    converted = Cp1252ToUtf8(content);
+    return converted;
+}
+
 std::shared_ptr<const ParsedIni> LoadParsed(const std::string& file, FileStamp& stamp,
                                             bool& trusted) {
     timespec now{};
@@ -368,11 +378,8 @@ std::shared_ptr<const ParsedIni> LoadParsed(const std::string& file, FileStamp& 
     stamp = StampOf(st);
     trusted = stamp.mtimeNs <= ToNs(now) - kRacyMarginNs;
     try {
-        std::string_view body(content);
-        if (body.starts_with(kBom)) body.remove_prefix(kBom.size());
-        if (IsValidUtf8(body)) return std::make_shared<const ParsedIni>(Parse(body));
-        std::string converted = Cp1252ToUtf8(body);
-        return std::make_shared<const ParsedIni>(Parse(converted));
+        std::string converted;
+        return std::make_shared<const ParsedIni>(Parse(DecodedText(content, converted)));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -633,6 +640,29 @@ bool IniWriteValue(const std::string& file, std::string_view section, std::strin
     ForgetFile(file);
     if (target != file) ForgetFile(target);
     return ok;
+}
+
+std::optional<std::vector<IniSectionKeys>> IniListSections(const std::string& file) {
+    std::string content;
+    struct stat st{};
+    int error = 0;
+    if (!ReadWholeFile(file, content, st, error)) return std::nullopt;
+    std::string converted;
+    const std::string_view text = DecodedText(content, converted);
+    std::vector<IniSectionKeys> sections;
+    ForEachLine(text, 0, [&](const Line& l) {
+        const Classified c = Classify(text.substr(l.begin, l.end - l.begin));
+        if (c.kind == LineKind::Section) {
+            sections.push_back(IniSectionKeys{std::string(c.name), {}});
+        } else if (c.kind == LineKind::Key && !sections.empty()) {
+            std::vector<std::string>& keys = sections.back().keys;
+            bool seen = false;
+            for (const std::string& k : keys) seen = seen || EqualsNoCaseAscii(k, c.name);
+            if (!seen) keys.emplace_back(c.name);
+        }
+        return true;
+    });
+    return sections;
 }
 
 }  // namespace brevola

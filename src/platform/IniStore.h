@@ -13,11 +13,12 @@
 // is read as Windows-1252; values come back as UTF-8.
 //
 // Reads are answered from a parsed copy of the file that is reused while
-// the file's size, modification time and inode stay the same. Both
+// the file's size, modification time and inode stay the same. All
 // functions may be called from any thread.
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brevola {
 
@@ -36,5 +37,19 @@ std::optional<std::string> IniReadValue(const std::string& file, std::string_vie
 // no write permission for its owner.
 bool IniWriteValue(const std::string& file, std::string_view section, std::string_view key,
                    const std::optional<std::string>& value);
+
+// One section line of an INI file and the names of the keys below it.
+struct IniSectionKeys {
+    std::string name;
+    // In file order; a name that comes again (in any ASCII case) is listed
+    // once, as first written.
+    std::vector<std::string> keys;
+};
+
+// Every section line of file in file order, read with the rules above,
+// also a later section of a name already seen (reads never see that one).
+// Key lines before the first section are not listed. Names come back as
+// UTF-8. nullopt when the file cannot be read (or is no regular file).
+std::optional<std::vector<IniSectionKeys>> IniListSections(const std::string& file);
 
 }  // namespace brevola

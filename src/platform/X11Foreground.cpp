@@ -48,6 +48,30 @@ struct XFreeDeleter {
     }
 };
 
+// The first item of a window property of the given type. data is null
+// when the request fails.
+struct PropertyItem {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    std::unique_ptr<unsigned char, XFreeDeleter> data;
+};
+
+PropertyItem ReadFirstItem(Display* display, Window window, Atom property, Atom type) {
+    PropertyItem item;
+    unsigned long after = 0;
+    unsigned char* raw = nullptr;
+    const int rc = XGetWindowProperty(display, window, property, 0, 1, False, type, &item.type,
+                                      &item.format, &item.count, &after, &raw);
+    item.data.reset(raw);
+    if (rc != Success) {
+        item.data.reset();
+        item.type = None;
+        item.count = 0;
+    }
+    return item;
+}
+
 }  // namespace
 
 X11Foreground::X11Foreground() {
@@ -73,31 +97,19 @@ X11Foreground::~X11Foreground() {
 
 bool X11Foreground::IsWindowOf(unsigned long window, pid_t pid, bool& hasPid) {
     hasPid = false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* raw = nullptr;
-    const int rc = XGetWindowProperty(m_display, window, m_pidAtom, 0, 1, False, XA_CARDINAL, &type,
-                                      &format, &count, &after, &raw);
-    std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
-    if (rc != Success || type != XA_CARDINAL || format != 32 || count != 1 || !data) return false;
+    const PropertyItem item = ReadFirstItem(m_display, window, m_pidAtom, XA_CARDINAL);
+    if (!item.data || item.type != XA_CARDINAL || item.format != 32 || item.count != 1) return false;
     hasPid = true;
     // Format 32 properties arrive as an array of long.
-    const long value = *reinterpret_cast<const long*>(data.get());
+    const long value = *reinterpret_cast<const long*>(item.data.get());
     return value == static_cast<long>(pid);
 }
 
 void X11Foreground::Activate(unsigned long client, unsigned long topLevel) {
     Window root = DefaultRootWindow(m_display);
     const Atom wmCheck = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* raw = nullptr;
-    const int rc = XGetWindowProperty(m_display, root, wmCheck, 0, 1, False, XA_WINDOW, &type,
-                                      &format, &count, &after, &raw);
-    std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
-    const bool windowManager = rc == Success && type == XA_WINDOW && count == 1;
+    const PropertyItem check = ReadFirstItem(m_display, root, wmCheck, XA_WINDOW);
+    const bool windowManager = check.type == XA_WINDOW && check.count == 1;
 
     XRaiseWindow(m_display, topLevel);
     if (windowManager) {

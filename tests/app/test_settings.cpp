@@ -7,46 +7,21 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
+#include <ostream>
 #include <string>
 
 #include "app/Settings.h"
+#include "support/IniFiles.h"
 
 namespace brevola {
 namespace {
 
 namespace fs = std::filesystem;
 
-class SettingsTempDir {
-public:
-    SettingsTempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "brevola-settings-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~SettingsTempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test::IniFiles;
+using test::ReadFile;
+using test::TempDir;
 
 bool IsDirectory(const std::string& path) {
     struct stat st{};
@@ -56,17 +31,13 @@ bool IsDirectory(const std::string& path) {
 // A settings file and a profile file in a temporary directory.
 class SettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        settingsFile = dir.File("param.ini");
-        s.m_strSettingsFile = settingsFile;
-        s.m_pszProfileName = dir.File("profile.ini");
-    }
-    void Settings_(const std::string& text) { WriteText(settingsFile, text); }
-    void Profile(const std::string& text) { WriteText(s.m_pszProfileName, text); }
+    void Settings_(const std::string& text) { files.WriteSettings(text); }
+    void Profile(const std::string& text) { files.WriteProfile(text); }
 
-    SettingsTempDir dir;
-    std::string settingsFile;
-    Settings s;
+    IniFiles files;
+    const TempDir& dir = files.dir;
+    const std::string settingsFile = files.SettingsPath();
+    Settings& s = files.settings;
 };
 
 // ---------------------------------------------------------------------------
@@ -89,7 +60,7 @@ TEST_F(SettingsTest, MissingKeyGivesDefaultEmptyValueGivesEmpty) {
 }
 
 TEST_F(SettingsTest, SettingsFileThatDoesNotExistGivesDefaults) {
-    s.m_strSettingsFile = dir.File("nicht-da.ini");
+    s.m_strSettingsFile = dir.file("nicht-da.ini");
     EXPECT_EQ(s.ReadSetting("Init", "1", ""), "");
     EXPECT_EQ(s.ReadSetting("Allgemein", "MitAdressenZeile", "0"), "0");
 }
@@ -163,6 +134,8 @@ struct ProfileIntCase {
     int expected;
 };
 
+void PrintTo(const ProfileIntCase& c, std::ostream* os) { *os << '\'' << c.stored << '\''; }
+
 class ProfileIntTest : public SettingsTest, public ::testing::WithParamInterface<ProfileIntCase> {};
 
 TEST_P(ProfileIntTest, ReadsLikeGetPrivateProfileInt) {
@@ -198,22 +171,22 @@ TEST_F(SettingsTest, WriteProfileRoundTripAndDelete) {
     EXPECT_TRUE(s.WriteProfileString("Adressen", "Count", "2"));
     EXPECT_TRUE(s.WriteProfileString("Adressen", "0", "http://a/"));
     EXPECT_TRUE(s.WriteProfileInt("Explorer", "Maximize", 1));
-    EXPECT_EQ(ReadText(s.m_pszProfileName),
+    EXPECT_EQ(ReadFile(s.m_pszProfileName),
               "[Explorer]\nX=-5\nMaximize=1\n[Adressen]\nCount=2\n0=http://a/\n");
     EXPECT_EQ(s.GetProfileInt("Explorer", "X", 0), -5);
     EXPECT_EQ(s.GetProfileString("Adressen", "0"), "http://a/");
 
     EXPECT_TRUE(s.WriteProfileString("Adressen", "0", std::nullopt));
     EXPECT_EQ(s.GetProfileString("Adressen", "0", "weg"), "weg");
-    EXPECT_EQ(ReadText(s.m_pszProfileName), "[Explorer]\nX=-5\nMaximize=1\n[Adressen]\nCount=2\n");
+    EXPECT_EQ(ReadFile(s.m_pszProfileName), "[Explorer]\nX=-5\nMaximize=1\n[Adressen]\nCount=2\n");
     // The settings file is never written.
     Settings_("[Allgemein]\n");
     EXPECT_TRUE(s.WriteProfileInt("Allgemein", "Darstellung", 0));
-    EXPECT_EQ(ReadText(settingsFile), "[Allgemein]\n");
+    EXPECT_EQ(ReadFile(settingsFile), "[Allgemein]\n");
 }
 
 TEST_F(SettingsTest, WriteToProfileInMissingDirectoryFails) {
-    s.m_pszProfileName = dir.File("gibt/es/nicht.ini");
+    s.m_pszProfileName = dir.file("gibt/es/nicht.ini");
     EXPECT_FALSE(s.WriteProfileInt("Explorer", "X", 1));
     EXPECT_EQ(s.GetProfileInt("Explorer", "X", 7), 7);
 }
@@ -265,59 +238,59 @@ private:
 };
 
 TEST(LocateProfileFile, U3PathWinsOverAppData) {
-    SettingsTempDir dir;
-    ScopedEnv u3("U3_APP_DATA_PATH", dir.File("u3"));
-    ScopedEnv appData("APPDATA", dir.File("appdata"));
+    TempDir dir;
+    ScopedEnv u3("U3_APP_DATA_PATH", dir.file("u3"));
+    ScopedEnv appData("APPDATA", dir.file("appdata"));
     Settings s;
     LocateProfileFile(s, "/opt/werkzeug/Viewer.exe", ProcessEnvironment());
-    EXPECT_EQ(s.m_pszProfileName, dir.File("u3") + "/Viewer.ini");
-    EXPECT_TRUE(IsDirectory(dir.File("u3")));
-    EXPECT_FALSE(IsDirectory(dir.File("u3/Viewer")));
-    EXPECT_FALSE(IsDirectory(dir.File("appdata")));
+    EXPECT_EQ(s.m_pszProfileName, dir.file("u3") + "/Viewer.ini");
+    EXPECT_TRUE(IsDirectory(dir.file("u3")));
+    EXPECT_FALSE(IsDirectory(dir.file("u3/Viewer")));
+    EXPECT_FALSE(IsDirectory(dir.file("appdata")));
 }
 
 TEST(LocateProfileFile, AppDataWhenU3EmptyOrUnset) {
-    SettingsTempDir dir;
-    fs::create_directory(dir.File("ad"));
-    for (const auto& env : {MapEnv({{"U3_APP_DATA_PATH", ""}, {"APPDATA", dir.File("ad")}}),
-                            MapEnv({{"APPDATA", dir.File("ad")}})}) {
+    TempDir dir;
+    fs::create_directory(dir.file("ad"));
+    for (const auto& env : {MapEnv({{"U3_APP_DATA_PATH", ""}, {"APPDATA", dir.file("ad")}}),
+                            MapEnv({{"APPDATA", dir.file("ad")}})}) {
         Settings s;
         LocateProfileFile(s, "/usr/bin/brevola", env);
-        EXPECT_EQ(s.m_pszProfileName, dir.File("ad") + "/brevola/brevola.ini");
-        EXPECT_TRUE(IsDirectory(dir.File("ad/brevola")));
+        EXPECT_EQ(s.m_pszProfileName, dir.file("ad") + "/brevola/brevola.ini");
+        EXPECT_TRUE(IsDirectory(dir.file("ad/brevola")));
     }
     // Only one level is created under APPDATA.
     Settings s;
-    LocateProfileFile(s, "/usr/bin/brevola", MapEnv({{"APPDATA", dir.File("neu/tief")}}));
-    EXPECT_EQ(s.m_pszProfileName, dir.File("neu/tief") + "/brevola/brevola.ini");
-    EXPECT_FALSE(IsDirectory(dir.File("neu/tief/brevola")));
+    LocateProfileFile(s, "/usr/bin/brevola", MapEnv({{"APPDATA", dir.file("neu/tief")}}));
+    EXPECT_EQ(s.m_pszProfileName, dir.file("neu/tief") + "/brevola/brevola.ini");
+    EXPECT_FALSE(IsDirectory(dir.file("neu/tief/brevola")));
     EXPECT_FALSE(s.WriteProfileInt("Explorer", "X", 1));  // fails silently
 }
 
 TEST(LocateProfileFile, XdgFallbackCreatesDirectories) {
-    SettingsTempDir dir;
+    TempDir dir;
     Settings s;
     LocateProfileFile(s, "/opt/Viewer.bin",
-                      MapEnv({{"APPDATA", ""}, {"XDG_CONFIG_HOME", dir.File("cfg/deep")},
-                              {"HOME", dir.File("home")}}));
-    EXPECT_EQ(s.m_pszProfileName, dir.File("cfg/deep") + "/Viewer/Viewer.ini");
-    EXPECT_TRUE(IsDirectory(dir.File("cfg/deep/Viewer")));
+                      MapEnv({{"APPDATA", ""}, {"XDG_CONFIG_HOME", dir.file("cfg/deep")},
+                              {"HOME", dir.file("home")}}));
+    EXPECT_EQ(s.m_pszProfileName, dir.file("cfg/deep") + "/Viewer/Viewer.ini");
+    EXPECT_TRUE(IsDirectory(dir.file("cfg/deep/Viewer")));
     EXPECT_TRUE(s.WriteProfileInt("Allgemein", "Darstellung", 0));
     EXPECT_EQ(s.GetProfileInt("Allgemein", "Darstellung", 1), 0);
 
     // Without XDG_CONFIG_HOME (or with a relative one): ~/.config.
-    for (const auto& env : {MapEnv({{"HOME", dir.File("home")}}),
-                            MapEnv({{"HOME", dir.File("home")}, {"XDG_CONFIG_HOME", "rel/cfg"}})}) {
+    for (const auto& env : {MapEnv({{"HOME", dir.file("home")}}),
+                            MapEnv({{"HOME", dir.file("home")}, {"XDG_CONFIG_HOME", "rel/cfg"}})}) {
         Settings t;
         LocateProfileFile(t, "/opt/Viewer", env);
-        EXPECT_EQ(t.m_pszProfileName, dir.File("home") + "/.config/Viewer/Viewer.ini");
-        EXPECT_TRUE(IsDirectory(dir.File("home/.config/Viewer")));
+        EXPECT_EQ(t.m_pszProfileName, dir.file("home") + "/.config/Viewer/Viewer.ini");
+        EXPECT_TRUE(IsDirectory(dir.file("home/.config/Viewer")));
     }
 }
 
 TEST(LocateProfileFile, LongValuesAreUsedInFull) {
-    SettingsTempDir dir;
-    const std::string longDir = dir.File(std::string(200, 'a') + "/" + std::string(200, 'b'));
+    TempDir dir;
+    const std::string longDir = dir.file(std::string(200, 'a') + "/" + std::string(200, 'b'));
     fs::create_directories(longDir);
     const std::string exe = longDir + "/" + std::string(10, 'c') + "/Viewer.exe";  // directory > 255
     Settings s;

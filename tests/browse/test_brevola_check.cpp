@@ -6,16 +6,15 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "BrowseTestSupport.h"
+
 namespace brevola {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Result {
     int status = -1;
@@ -53,21 +52,14 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-class BrevolaCheckTest : public ::testing::Test {
+class BrevolaCheckTest : public test::BrowseFilesTest {
 protected:
     void SetUp() override
     {
-        char templ[] = "/tmp/brevola-check-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ), nullptr);
-        m_dir = templ;
-        m_settings = m_dir + "/settings.ini";
-        m_profile = m_dir + "/profile.ini";
         std::ofstream(m_dir + "/run.sh") << "#!/bin/sh\n";
         ::chmod((m_dir + "/run.sh").c_str(), 0755);
         std::ofstream(m_dir + "/handbuch.pdf") << "%PDF";
     }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     void WriteSettings(const std::string& text) { std::ofstream(m_settings) << text; }
 
     Result Run(const std::vector<std::string>& args)
@@ -88,9 +80,8 @@ protected:
         return r;
     }
 
-    std::string m_dir;
-    std::string m_settings;
-    std::string m_profile;
+    const std::string m_settings = SettingsPath();
+    const std::string m_profile = ProfilePath();
 };
 
 TEST_F(BrevolaCheckTest, CleanSettingsExitZero)

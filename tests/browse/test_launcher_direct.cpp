@@ -16,7 +16,7 @@ namespace {
 class DirectStart : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(m_dir.Path().empty());
+        ASSERT_FALSE(m_dir.path().empty());
         m_record = m_dir / "record";
         setenv("BREVOLA_RECORD_FILE", m_record.c_str(), 1);
     }
@@ -35,13 +35,13 @@ protected:
 TEST_F(DirectStart, ProgramReceivesTheSplitParametersAndTheDirectory) {
     Launcher launcher(m_frame);
     const std::string parameters = R"(plain "two words" back\slash \"quoted\" "" end\\ "tail\\" "a""b" )";
-    EXPECT_TRUE(launcher.StartProgram(kRecorder, parameters, m_dir.Path(), "", "", 0, true));
+    EXPECT_TRUE(launcher.StartProgram(kRecorder, parameters, m_dir.path().string(), "", "", 0, true));
     const auto record = AwaitRecord();
     ASSERT_TRUE(record);
     const std::vector<std::string> expected = {kRecorder, "plain",  "two words", R"(back\slash)", R"("quoted")",
                                                "",        R"(end\\)", R"(tail\)",   R"(a"b)"};
     EXPECT_EQ(record->args, expected);
-    EXPECT_EQ(std::filesystem::canonical(record->cwd), std::filesystem::canonical(m_dir.Path()));
+    EXPECT_EQ(std::filesystem::canonical(record->cwd), std::filesystem::canonical(m_dir.path()));
     EXPECT_TRUE(WaitIdle(launcher));
     EXPECT_TRUE(m_frame.Messages().empty());
 }
@@ -70,13 +70,13 @@ TEST_F(DirectStart, BackslashesInPathsAreDirectorySeparators) {
     Launcher launcher(m_frame);
     std::string program = kRecorder;
     std::replace(program.begin(), program.end(), '/', '\\');
-    std::string directory = m_dir.Path();
+    std::string directory = m_dir.path().string();
     std::replace(directory.begin(), directory.end(), '/', '\\');
     launcher.StartProgram(program, R"(a\b)", directory, "", "", 0, true);
     const auto record = AwaitRecord();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->args, (std::vector<std::string>{kRecorder, R"(a\b)"}));
-    EXPECT_EQ(std::filesystem::canonical(record->cwd), std::filesystem::canonical(m_dir.Path()));
+    EXPECT_EQ(std::filesystem::canonical(record->cwd), std::filesystem::canonical(m_dir.path()));
 }
 
 TEST_F(DirectStart, RelativeProgramIsTakenFromOurDirectoryNotTheWorkingDirectory) {
@@ -84,12 +84,12 @@ TEST_F(DirectStart, RelativeProgramIsTakenFromOurDirectoryNotTheWorkingDirectory
     const std::string previous = CurrentDir();
     ASSERT_EQ(chdir(exeDir.c_str()), 0);
     Launcher launcher(m_frame);
-    launcher.StartProgram(std::filesystem::path(kRecorder).filename().string().insert(0, "./"), "", m_dir.Path(),
+    launcher.StartProgram(std::filesystem::path(kRecorder).filename().string().insert(0, "./"), "", m_dir.path().string(),
                           "", "", 0, true);
     const auto record = AwaitRecord();
     ASSERT_EQ(chdir(previous.c_str()), 0);
     ASSERT_TRUE(record) << (m_frame.Messages().empty() ? "" : m_frame.Messages()[0]);
-    EXPECT_EQ(std::filesystem::canonical(record->cwd), std::filesystem::canonical(m_dir.Path()));
+    EXPECT_EQ(std::filesystem::canonical(record->cwd), std::filesystem::canonical(m_dir.path()));
 }
 
 TEST_F(DirectStart, ProgramRunsInASessionOfItsOwnAndIsNotOurChild) {

@@ -25,7 +25,7 @@ protected:
     static void SetUpTestSuite() {
         if (geteuid() != 0) return;
         s_dir = std::make_unique<TempDir>();
-        chmod(s_dir->Path().c_str(), 0755);
+        chmod(s_dir->path().c_str(), 0755);
         const std::string suffix = std::to_string(getpid());
         s_user = "brvtest" + suffix;
         s_group = "brvgrp" + suffix;

@@ -43,7 +43,7 @@ protected:
     static void TearDownTestSuite() { s_desktop.reset(); }
 
     void SetUp() override {
-        ASSERT_FALSE(m_dir.Path().empty());
+        ASSERT_FALSE(m_dir.path().empty());
         m_record = m_dir / "record";
         setenv("BREVOLA_RECORD_FILE", m_record.c_str(), 1);
     }
@@ -75,7 +75,7 @@ TEST_F(ShellStart, DocumentOpensWithItsDefaultApplication) {
 TEST_F(ShellStart, RelativeDocumentIsTakenFromOurCurrentDirectory) {
     std::ofstream(m_dir / "doc.txt") << "hello\n";
     const std::string previous = CurrentDir();
-    ASSERT_EQ(chdir(m_dir.Path().c_str()), 0);
+    ASSERT_EQ(chdir(m_dir.path().c_str()), 0);
     Launcher launcher(m_frame);
     launcher.StartProgramWithShell("doc.txt", "", "", 0);
     const bool started = WaitFor([&] { return FileExists(m_record); });
@@ -106,12 +106,12 @@ TEST_F(ShellStart, EmptyProgramShowsTheSystemText) {
 
 TEST_F(ShellStart, NativeProgramStartsDirectlyWithItsParameters) {
     Launcher launcher(m_frame);
-    launcher.StartProgramWithShell(kRecorder, R"(a "b c" d\"e)", m_dir.Path(), 0);
+    launcher.StartProgramWithShell(kRecorder, R"(a "b c" d\"e)", m_dir.path().string(), 0);
     ASSERT_TRUE(WaitFor([&] { return FileExists(m_record); })) << ::testing::PrintToString(m_frame.Messages());
     const auto record = ReadRecord(m_record);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->args, (std::vector<std::string>{kRecorder, "a", "b c", R"(d"e)"}));
-    EXPECT_EQ(std::filesystem::canonical(record->cwd), std::filesystem::canonical(m_dir.Path()));
+    EXPECT_EQ(std::filesystem::canonical(record->cwd), std::filesystem::canonical(m_dir.path()));
     EXPECT_NE(record->sid, getsid(0));
     ASSERT_TRUE(WaitIdle(launcher));
     EXPECT_TRUE(m_frame.Messages().empty());
@@ -129,7 +129,7 @@ TEST_F(ShellStart, NativeProgramInAMissingDirectoryShowsTheSystemText) {
 // shown and nothing runs.
 TEST_F(ShellStart, ElevatedStartGoesThroughPkexec) {
     if (access("/usr/bin/pkexec", X_OK) != 0) GTEST_SKIP() << "pkexec is not installed";
-    chmod(m_dir.Path().c_str(), 0777);
+    chmod(m_dir.path().c_str(), 0777);
     Launcher launcher(m_frame);
     launcher.StartProgramWithShell(kRecorder, "--record-to=" + m_record + " \"x y\"", "", 1);
     ASSERT_TRUE(WaitIdle(launcher));

@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <utility>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "BrowseTestSupport.h"
 #include "browse/LinkDecision.h"
 
 namespace brevola {
@@ -45,13 +47,10 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
 //   docs/report.PDF, docs/My Report.pdf, docs/x.doc, docs/noext, docs/dir.pdf/
 //   tools/calc.sh    executable
 //   tools/plain.exe  not executable
-class LinkDecisionTest : public ::testing::Test {
+class LinkDecisionTest : public test::BrowseFilesTest {
 protected:
     void SetUp() override
     {
-        char templ[] = "/tmp/brevola-linkdecision-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ), nullptr);
-        m_dir = templ;
         WriteFile(m_dir + "/exe/index.html", "<html></html>");
         WriteFile(m_dir + "/exe/both.sh", "#!/bin/sh\n", true);
         WriteFile(m_dir + "/path/findme.sh", "#!/bin/sh\n", true);
@@ -64,7 +63,6 @@ protected:
         WriteFile(m_dir + "/tools/calc.sh", "#!/bin/sh\n", true);
         WriteFile(m_dir + "/tools/plain.exe", "MZ");
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     // Text with $T replaced by the test directory.
     std::string T(const std::string& text) const { return Replace(text, "$T", m_dir); }
@@ -72,13 +70,9 @@ protected:
     LinkDecision Decide(const std::string& address, const std::optional<std::string>& settingsText,
                         const std::string& profileText)
     {
-        Settings settings;
-        if (settingsText) {
-            settings.m_strSettingsFile = m_dir + "/settings.ini";
-            WriteFile(settings.m_strSettingsFile, T(*settingsText));
-        }
-        settings.m_pszProfileName = m_dir + "/profile.ini";
-        WriteFile(settings.m_pszProfileName, T(profileText));
+        const Settings settings =
+            WriteSettingsFiles(settingsText ? std::optional<std::string>(T(*settingsText)) : std::nullopt,
+                               T(profileText));
         ExpansionContext ctx;
         ctx.exeDir = m_dir + "/exe/";
         ctx.tempDir = "/tmp/";
@@ -90,20 +84,10 @@ protected:
         };
         return DecideLink(T(address), settings, ctx);
     }
-
-    std::string m_dir;
 };
 
-struct Expected {
-    LinkAction action = LinkAction::Load;
-    StartWay way = StartWay::Direct;
-    std::string program;
-    std::string parameters;
-    std::string directory;
-    std::string user;
-    std::string password;
-    std::string file;
-};
+// The expected decision; $T in its paths stands for the test directory.
+using Expected = LinkDecision;
 
 Expected Act(LinkAction action)
 {
@@ -141,6 +125,8 @@ struct Row {
     const char* profile;
     Expected expected;
 };
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 constexpr const char* kEditor =
     "[prog:Editor]\nProgramm=%PathExe%..\\tools\\calc.sh\nParameter=readme.txt\n";

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "BrowseTestSupport.h"
 #include "browse/LinkDispatcher.h"
 
 namespace brevola {
@@ -84,13 +85,10 @@ public:
     void GoHome() override {}
 };
 
-class LinkDispatcherTest : public ::testing::Test {
+class LinkDispatcherTest : public test::BrowseFilesTest {
 protected:
     void SetUp() override
     {
-        char templ[] = "/tmp/brevola-dispatch-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ), nullptr);
-        m_dir = templ;
         // Writes each argument on its own line into the file named first.
         m_script = m_dir + "/mark.sh";
         std::ofstream(m_script) << "#!/bin/sh\nout=\"$1\"\nshift\nprintf '%s\\n' \"$@\" > \"$out.tmp\"\n"
@@ -99,8 +97,8 @@ protected:
 
         m_app.m_strExeDir = m_dir + "/";
         m_app.m_strTempDir = "/tmp/";
-        m_app.m_settings.m_strSettingsFile = m_dir + "/settings.ini";
-        m_app.m_settings.m_pszProfileName = m_dir + "/profile.ini";
+        m_app.m_settings.m_strSettingsFile = SettingsPath();
+        m_app.m_settings.m_pszProfileName = ProfilePath();
         m_logFile = m_dir + "/log.dat";
         m_app.m_log.Open(m_logFile, "A1B2");
         m_frame = std::make_unique<RecordingFrame>(m_logFile);
@@ -111,7 +109,6 @@ protected:
     {
         m_dispatcher.reset();
         m_launcher.reset();
-        fs::remove_all(m_dir);
     }
 
     void WriteSettings(const std::string& text)
@@ -144,7 +141,6 @@ protected:
         return texts;
     }
 
-    std::string m_dir;
     std::string m_script;
     std::string m_logFile;
     CBrevolaApp m_app;

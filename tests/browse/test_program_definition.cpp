@@ -1,27 +1,20 @@
 // Reading program definitions from the settings file with the profile file
 // as fallback for absent keys.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
+#include "BrowseTestSupport.h"
 #include "browse/ProgramDefinition.h"
 
 namespace brevola {
 namespace {
 
-namespace fs = std::filesystem;
-
-class ProgramDefinitionTest : public ::testing::Test {
+class ProgramDefinitionTest : public test::BrowseFilesTest {
 protected:
     void SetUp() override
     {
-        char templ[] = "/tmp/brevola-progdef-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ), nullptr);
-        m_dir = templ;
         m_ctx.exeDir = "/opt/brevola/";
         m_ctx.tempDir = "/var/tmp/";
         m_ctx.env = [](const std::string& name) -> std::optional<std::string> {
@@ -29,23 +22,15 @@ protected:
             return std::nullopt;
         };
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     // nullopt settings text: no settings file in use.
     bool Read(const std::optional<std::string>& settingsText, const std::string& profileText,
               const std::string& section, ProgramDefinition& def)
     {
-        Settings settings;
-        if (settingsText) {
-            settings.m_strSettingsFile = m_dir + "/settings.ini";
-            std::ofstream(settings.m_strSettingsFile) << *settingsText;
-        }
-        settings.m_pszProfileName = m_dir + "/profile.ini";
-        std::ofstream(settings.m_pszProfileName) << profileText;
+        const Settings settings = WriteSettingsFiles(settingsText, profileText);
         return ReadProgramDefinition(settings, m_ctx, section, def);
     }
 
-    std::string m_dir;
     ExpansionContext m_ctx;
 };
 

@@ -1,19 +1,16 @@
 // The status bar text for links: program links show their definition,
 // never the account or its password.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 
+#include "BrowseTestSupport.h"
 #include "browse/StatusText.h"
 
 namespace brevola {
 namespace {
-
-namespace fs = std::filesystem;
 
 const char* const kSettings =
     "[prog:Editor]\n"
@@ -55,23 +52,17 @@ const Row kRows[] = {
     {"", ""},
 };
 
-class StatusTextTest : public ::testing::Test {
+class StatusTextTest : public test::BrowseFilesTest {
 protected:
     void SetUp() override
     {
-        char templ[] = "/tmp/brevola-status-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ), nullptr);
-        m_dir = templ;
-        m_settings.m_strSettingsFile = m_dir + "/settings.ini";
-        m_settings.m_pszProfileName = m_dir + "/profile.ini";
+        m_settings.m_strSettingsFile = SettingsPath();
+        m_settings.m_pszProfileName = ProfilePath();
         std::ofstream(m_settings.m_strSettingsFile) << kSettings;
         m_ctx.exeDir = "/opt/b/";
         m_ctx.tempDir = "/tmp/";
         m_ctx.env = [](const std::string&) { return std::optional<std::string>(); };
     }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string m_dir;
     Settings m_settings;
     ExpansionContext m_ctx;
 };

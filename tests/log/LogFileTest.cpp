@@ -4,7 +4,7 @@
 #include "platform/LockedFile.h"
 #include "platform/SystemInfo.h"
 
-#include "LogTestSupport.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@
 namespace brevola {
 namespace {
 
-using test::ReadAll;
+using test::ReadFile;
 using test::TempDir;
 
 // A child process that opens path and holds an exclusive flock on it until
@@ -89,7 +89,7 @@ private:
 
 std::vector<std::string> Lines(const std::string& path, const std::string& key)
 {
-    const LogDecodeResult decoded = DecodeLogRecords(ReadAll(path), key);
+    const LogDecodeResult decoded = DecodeLogRecords(ReadFile(path), key);
     EXPECT_TRUE(decoded.complete) << decoded.fault;
     std::vector<std::string> lines;
     for (const LogRecord& r : decoded.records)
@@ -166,7 +166,7 @@ TEST(LogDatei, EmptyKeyStoresNotXorPosition)
     log.Open(path, "");
     EXPECT_TRUE(log.m_strKey.empty());
     log.Write("x");
-    const std::string data = ReadAll(path);
+    const std::string data = ReadFile(path);
     ASSERT_GT(data.size(), 4u);
     std::string line = data.substr(4);
     for (std::size_t p = 0; p < line.size(); ++p)
@@ -241,7 +241,7 @@ TEST(LogDatei, FileInUseTooLongDropsTheRecord)
     CLogDatei log(3, 1);
     log.Open(path, "");
     log.Write("dropped");
-    EXPECT_EQ(ReadAll(path), "");
+    EXPECT_EQ(ReadFile(path), "");
     EXPECT_TRUE(holder.Finish());
 
     // The failed write changed nothing: the next one goes through.
@@ -257,7 +257,7 @@ TEST(LockedFile, AppendsWholeBuffers)
     const std::string path = dir.file("f");
     EXPECT_EQ(AppendLocked(path, "ab"), AppendResult::Ok);
     EXPECT_EQ(AppendLocked(path, std::string("\0c", 2)), AppendResult::Ok);
-    EXPECT_EQ(ReadAll(path), std::string("ab\0c", 4));
+    EXPECT_EQ(ReadFile(path), std::string("ab\0c", 4));
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0600, 0600u);
@@ -283,7 +283,7 @@ TEST(LockedFile, WriteThatStopsPartWayIsUndone)
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadAll(path), "head");
+    EXPECT_EQ(ReadFile(path), "head");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The brevola-log tool, run as a real process.
 #include "log/LogDatei.h"
 
-#include "LogTestSupport.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 namespace brevola {
 namespace {
 
-using test::ReadAll;
+using test::ReadFile;
 using test::TempDir;
 
 struct ToolRun {
@@ -53,8 +53,8 @@ ToolRun RunTool(const TempDir& dir, std::vector<std::string> args)
         else if (WIFSIGNALED(status))
             run.exitCode = 1000 + WTERMSIG(status);  // a crash
     }
-    run.out = ReadAll(outPath);
-    run.err = ReadAll(errPath);
+    run.out = ReadFile(outPath);
+    run.err = ReadFile(errPath);
     return run;
 }
 
@@ -118,7 +118,7 @@ TEST_F(LogTool, CheckPassesWholeFile)
 
 TEST_F(LogTool, CheckNamesTheOffsetOfATruncatedRecord)
 {
-    const std::string data = ReadAll(m_path);
+    const std::string data = ReadFile(m_path);
     // The third record starts where the first two end.
     std::size_t third = 0;
     for (int i = 0; i < 2; ++i) {
@@ -127,7 +127,7 @@ TEST_F(LogTool, CheckNamesTheOffsetOfATruncatedRecord)
     }
     ASSERT_LT(third + 10, data.size());
     const std::string cut = m_dir.file("cut.csv");
-    test::WriteAll(cut, data.substr(0, third + 10));
+    test::WriteFile(cut, data.substr(0, third + 10));
 
     const ToolRun check = RunTool(m_dir, {"--check", cut, "A1b2C3D4"});
     EXPECT_EQ(check.exitCode, 1);
@@ -144,15 +144,15 @@ TEST_F(LogTool, CheckNamesTheOffsetOfATruncatedRecord)
 
 TEST_F(LogTool, CheckRejectsImplausibleLengths)
 {
-    const std::string data = ReadAll(m_path);
+    const std::string data = ReadFile(m_path);
     const std::string zero = m_dir.file("zero.csv");
-    test::WriteAll(zero, data + std::string(4, '\0') + "abc");
+    test::WriteFile(zero, data + std::string(4, '\0') + "abc");
     const ToolRun run = RunTool(m_dir, {"--check", zero});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("offset " + std::to_string(data.size())), std::string::npos) << run.err;
 
     const std::string huge = m_dir.file("huge.csv");
-    test::WriteAll(huge, std::string("\x01\x00\x10\x00", 4) + "abc");
+    test::WriteFile(huge, std::string("\x01\x00\x10\x00", 4) + "abc");
     const ToolRun hugeRun = RunTool(m_dir, {"--check", huge});
     EXPECT_EQ(hugeRun.exitCode, 1);
     EXPECT_NE(hugeRun.err.find("offset 0"), std::string::npos) << hugeRun.err;

@@ -11,48 +11,23 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/IniStore.h"
+#include "support/TempDir.h"
 
 namespace brevola {
 namespace {
 
 namespace fs = std::filesystem;
 
-class IniTempDir {
-public:
-    IniTempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "brevola-ini-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~IniTempDir() {
-        std::error_code ec;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
 
 struct stat StatOf(const std::string& path) {
     struct stat st{};
@@ -77,13 +52,15 @@ struct ReadCase {
     std::optional<std::string> expected;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 class IniReadTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(IniReadTest, ReadsLikeWin32) {
-    IniTempDir dir;
+    TempDir dir;
     const ReadCase& c = GetParam();
-    const std::string file = dir.File("test.ini");
-    WriteBytes(file, c.content);
+    const std::string file = dir.file("test.ini");
+    WriteFile(file, c.content);
     EXPECT_EQ(IniReadValue(file, c.section, c.key), c.expected);
 }
 
@@ -143,27 +120,96 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST(IniStoreRead, MissingFileOrDirectory) {
-    IniTempDir dir;
-    EXPECT_EQ(IniReadValue(dir.File("none.ini"), "S", "K"), std::nullopt);
-    EXPECT_EQ(IniReadValue(dir.File("no/such/dir.ini"), "S", "K"), std::nullopt);
+    TempDir dir;
+    EXPECT_EQ(IniReadValue(dir.file("none.ini"), "S", "K"), std::nullopt);
+    EXPECT_EQ(IniReadValue(dir.file("no/such/dir.ini"), "S", "K"), std::nullopt);
     EXPECT_EQ(IniReadValue("", "S", "K"), std::nullopt);
-    EXPECT_EQ(IniReadValue(dir.Path(), "S", "K"), std::nullopt);  // a directory
+    EXPECT_EQ(IniReadValue(dir.path().string(), "S", "K"), std::nullopt);  // a directory
 }
 
 TEST(IniStoreRead, FifoDoesNotBlock) {
-    IniTempDir dir;
-    const std::string fifo = dir.File("pipe.ini");
+    TempDir dir;
+    const std::string fifo = dir.file("pipe.ini");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(IniReadValue(fifo, "S", "K"), std::nullopt);
     EXPECT_FALSE(IniWriteValue(fifo, "S", "K", "v"));
 }
 
 // ---------------------------------------------------------------------------
+// Listing sections and keys
+
+using Listed = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+Listed ListOf(const std::string& file) {
+    Listed out;
+    const auto sections = IniListSections(file);
+    EXPECT_TRUE(sections.has_value()) << file;
+    if (sections)
+        for (const IniSectionKeys& s : *sections) out.emplace_back(s.name, s.keys);
+    return out;
+}
+
+TEST(IniStoreList, SectionsAndKeysInFileOrderWithTheReadRules) {
+    TempDir dir;
+    const std::string file = dir.file("l.ini");
+    WriteFile(file,
+              "\xEF\xBB\xBF"
+              "before=1\r\n"
+              "  [ Allgemein ] trailing\r\n"
+              " Darstellung = 0\r\n"
+              "; Kommentar=1\r\n"
+              "darstellung=1\r"
+              "[Init=\n"          // no ']': a key line of Allgemein
+              "\n"
+              "=leer\n"
+              "ohne Gleich\n"
+              "[prog:a]]\n"
+              "[]\n"
+              "k\t=v\n"
+              "[ALLGEMEIN]\n"       // later section of the same name
+              "Vollbild=1\n");
+    const Listed expected = {
+        {"Allgemein", {"Darstellung", "[Init", ""}},
+        {"prog:a]", {}},
+        {"", {"k"}},
+        {"ALLGEMEIN", {"Vollbild"}},
+    };
+    EXPECT_EQ(ListOf(file), expected);
+    // The listing agrees with what reads see.
+    EXPECT_EQ(IniReadValue(file, "allgemein", "darstellung"), "0");
+    EXPECT_EQ(IniReadValue(file, "Allgemein", "[Init"), "");
+    EXPECT_EQ(IniReadValue(file, "Allgemein", "Vollbild"), std::nullopt);
+}
+
+TEST(IniStoreList, Windows1252NamesComeBackAsUtf8) {
+    TempDir dir;
+    const std::string file = dir.file("w.ini");
+    WriteFile(file, "[B\xFCro]\n\xC4nderung=1\n");
+    const Listed expected = {{"B\xC3\xBCro", {"\xC3\x84nderung"}}};
+    EXPECT_EQ(ListOf(file), expected);
+}
+
+TEST(IniStoreList, EmptyFileHasNoSections) {
+    TempDir dir;
+    WriteFile(dir.file("e.ini"), "");
+    EXPECT_EQ(ListOf(dir.file("e.ini")), Listed{});
+}
+
+TEST(IniStoreList, UnreadableFileGivesNothing) {
+    TempDir dir;
+    EXPECT_EQ(IniListSections(dir.file("none.ini")), std::nullopt);
+    EXPECT_EQ(IniListSections(dir.path().string()), std::nullopt);  // a directory
+    const std::string fifo = dir.file("pipe.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(IniListSections(fifo), std::nullopt);
+}
+
+// ---------------------------------------------------------------------------
 // Cache
 
 TEST(IniStoreCache, SameSizeEditInPlaceIsSeen) {
-    IniTempDir dir;
-    const std::string file = dir.File("c.ini");
+    TempDir dir;
+    const std::string file = dir.file("c.ini");
     // Repeated in-place edits in quick succession: same size, same inode,
     // often the same tick of the file system's clock.
     for (int i = 0; i < 20; ++i) {
@@ -178,9 +224,9 @@ TEST(IniStoreCache, SameSizeEditInPlaceIsSeen) {
 }
 
 TEST(IniStoreCache, OnlyNanosecondsOfMtimeDiffer) {
-    IniTempDir dir;
-    const std::string file = dir.File("c.ini");
-    WriteBytes(file, "[S]\nK=aaa\n");
+    TempDir dir;
+    const std::string file = dir.file("c.ini");
+    WriteFile(file, "[S]\nK=aaa\n");
     const ino_t ino = StatOf(file).st_ino;
     SetMtime(file, 1'000'000'000, 100);  // long ago: the parsed copy is trusted
     EXPECT_EQ(IniReadValue(file, "S", "K"), "aaa");
@@ -195,11 +241,11 @@ TEST(IniStoreCache, OnlyNanosecondsOfMtimeDiffer) {
 }
 
 TEST(IniStoreCache, ReplacedFileIsSeen) {
-    IniTempDir dir;
-    const std::string file = dir.File("c.ini");
-    const std::string other = dir.File("other.ini");
-    WriteBytes(file, "[S]\nK=old\n");
-    WriteBytes(other, "[S]\nK=new\n");
+    TempDir dir;
+    const std::string file = dir.file("c.ini");
+    const std::string other = dir.file("other.ini");
+    WriteFile(file, "[S]\nK=old\n");
+    WriteFile(other, "[S]\nK=new\n");
     SetMtime(file, 1'000'000'000, 0);
     SetMtime(other, 1'000'000'000, 0);  // same size, same time: only the inode differs
     EXPECT_EQ(IniReadValue(file, "S", "K"), "old");
@@ -210,8 +256,8 @@ TEST(IniStoreCache, ReplacedFileIsSeen) {
 }
 
 TEST(IniStoreCache, OwnWriteIsSeenAtOnce) {
-    IniTempDir dir;
-    const std::string file = dir.File("c.ini");
+    TempDir dir;
+    const std::string file = dir.file("c.ini");
     for (int i = 0; i < 10; ++i) {
         ASSERT_TRUE(IniWriteValue(file, "S", "K", std::to_string(i)));
         EXPECT_EQ(IniReadValue(file, "S", "K"), std::to_string(i));
@@ -221,8 +267,8 @@ TEST(IniStoreCache, OwnWriteIsSeenAtOnce) {
 }
 
 TEST(IniStoreCache, ConcurrentReadersAndWriter) {
-    IniTempDir dir;
-    const std::string file = dir.File("c.ini");
+    TempDir dir;
+    const std::string file = dir.file("c.ini");
     ASSERT_TRUE(IniWriteValue(file, "S", "K", "0"));
     std::atomic<bool> stop{false};
     std::atomic<int> bad{0};
@@ -254,18 +300,20 @@ struct WriteCase {
     std::string after;
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
 class IniWriteTest : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(IniWriteTest, ChangesOnlyTheConcernedLine) {
-    IniTempDir dir;
+    TempDir dir;
     const WriteCase& c = GetParam();
-    const std::string file = dir.File("w.ini");
-    if (c.before != "<none>") WriteBytes(file, c.before);
+    const std::string file = dir.file("w.ini");
+    if (c.before != "<none>") WriteFile(file, c.before);
     ASSERT_TRUE(IniWriteValue(file, c.section, c.key, c.value));
-    EXPECT_EQ(ReadBytes(file), c.after);
+    EXPECT_EQ(ReadFile(file), c.after);
     // Only the file itself is left in the directory (no temporary file).
     int entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path())) ++entries;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
     EXPECT_EQ(entries, 1);
 }
 
@@ -310,10 +358,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
 TEST(IniStoreWrite, StoredValueLeavesFileUntouched) {
-    IniTempDir dir;
-    const std::string file = dir.File("u.ini");
+    TempDir dir;
+    const std::string file = dir.file("u.ini");
     const std::string content = "[A]\r\n  X = \"v 1\"  \r\nY=\r\n";
-    WriteBytes(file, content);
+    WriteFile(file, content);
     SetMtime(file, 1'000'000'000, 5);
     const struct stat before = StatOf(file);
     EXPECT_TRUE(IniWriteValue(file, "a", "x", "v 1"));
@@ -323,59 +371,59 @@ TEST(IniStoreWrite, StoredValueLeavesFileUntouched) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-    EXPECT_EQ(ReadBytes(file), content);
+    EXPECT_EQ(ReadFile(file), content);
     // Deleting from or writing to a file that does not exist creates nothing
     // when there is nothing to store.
-    EXPECT_TRUE(IniWriteValue(dir.File("none.ini"), "A", "x", std::nullopt));
-    EXPECT_FALSE(fs::exists(dir.File("none.ini")));
+    EXPECT_TRUE(IniWriteValue(dir.file("none.ini"), "A", "x", std::nullopt));
+    EXPECT_FALSE(fs::exists(dir.file("none.ini")));
 }
 
 TEST(IniStoreWrite, ReadOnlyFileIsNotReplaced) {
-    IniTempDir dir;
-    const std::string file = dir.File("ro.ini");
-    WriteBytes(file, "[A]\nx=1\n");
+    TempDir dir;
+    const std::string file = dir.file("ro.ini");
+    WriteFile(file, "[A]\nx=1\n");
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
     const ino_t ino = StatOf(file).st_ino;
     EXPECT_FALSE(IniWriteValue(file, "A", "x", "2"));
     EXPECT_FALSE(IniWriteValue(file, "A", "x", std::nullopt));
     EXPECT_FALSE(IniWriteValue(file, "B", "y", "1"));
-    EXPECT_EQ(ReadBytes(file), "[A]\nx=1\n");
+    EXPECT_EQ(ReadFile(file), "[A]\nx=1\n");
     EXPECT_EQ(StatOf(file).st_ino, ino);
     EXPECT_EQ(StatOf(file).st_mode & 07777, 0444u);
     EXPECT_EQ(IniReadValue(file, "A", "x"), "1");
     int entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path())) ++entries;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
     EXPECT_EQ(entries, 1);
 }
 
 TEST(IniStoreWrite, MissingDirectoryFails) {
-    IniTempDir dir;
-    const std::string file = dir.File("missing/p.ini");
+    TempDir dir;
+    const std::string file = dir.file("missing/p.ini");
     EXPECT_FALSE(IniWriteValue(file, "A", "x", "1"));
-    EXPECT_FALSE(fs::exists(dir.File("missing")));
+    EXPECT_FALSE(fs::exists(dir.file("missing")));
     EXPECT_FALSE(IniWriteValue("", "A", "x", "1"));
 }
 
 TEST(IniStoreWrite, PermissionsAndLinkKept) {
-    IniTempDir dir;
-    const std::string file = dir.File("p.ini");
-    WriteBytes(file, "[A]\nx=1\n");
+    TempDir dir;
+    const std::string file = dir.file("p.ini");
+    WriteFile(file, "[A]\nx=1\n");
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
     ASSERT_TRUE(IniWriteValue(file, "A", "x", "2"));
     EXPECT_EQ(StatOf(file).st_mode & 07777, 0640u);
-    EXPECT_EQ(ReadBytes(file), "[A]\nx=2\n");
+    EXPECT_EQ(ReadFile(file), "[A]\nx=2\n");
 
-    const std::string link = dir.File("link.ini");
+    const std::string link = dir.file("link.ini");
     ASSERT_EQ(::symlink("p.ini", link.c_str()), 0);
     ASSERT_TRUE(IniWriteValue(link, "A", "x", "3"));
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(ReadBytes(file), "[A]\nx=3\n");
+    EXPECT_EQ(ReadFile(file), "[A]\nx=3\n");
     EXPECT_EQ(StatOf(file).st_mode & 07777, 0640u);
 }
 
 TEST(IniStoreWrite, NewFileFollowsUmask) {
-    IniTempDir dir;
-    const std::string file = dir.File("n.ini");
+    TempDir dir;
+    const std::string file = dir.file("n.ini");
     const mode_t old = ::umask(027);
     const bool ok = IniWriteValue(file, "A", "x", "1");
     ::umask(old);
@@ -387,14 +435,14 @@ TEST(IniStoreWrite, NewFileFollowsUmask) {
 // Bad input
 
 TEST(IniStoreBadInput, RandomBytesAndNulBytes) {
-    IniTempDir dir;
-    const std::string file = dir.File("r.ini");
+    TempDir dir;
+    const std::string file = dir.file("r.ini");
     std::mt19937 rng(12345);
     std::string bytes(1 << 20, '\0');
     for (char& c : bytes) c = static_cast<char>(rng() & 0xFF);
     // Some structure among the noise, NULs included.
     bytes += "\n[Known]\nKey=va\0lue\n"s + std::string(1000, '\0') + "\n[Zz]\n";
-    WriteBytes(file, bytes);
+    WriteFile(file, bytes);
     (void)IniReadValue(file, "S", "K");
     EXPECT_EQ(IniReadValue(file, "Known", "Key"), "va");
     ASSERT_TRUE(IniWriteValue(file, "Known", "Key", "fine"));
@@ -409,18 +457,18 @@ TEST(IniStoreBadInput, RandomBytesAndNulBytes) {
     std::string expected = bytes;
     expected.replace(expected.find("Key=va"), 10, "Key=fine");
     expected += "new=x" + eol;
-    EXPECT_EQ(ReadBytes(file), expected);
+    EXPECT_EQ(ReadFile(file), expected);
 }
 
 TEST(IniStoreBadInput, FiftyMegabyteFile) {
-    IniTempDir dir;
-    const std::string file = dir.File("big.ini");
+    TempDir dir;
+    const std::string file = dir.file("big.ini");
     const std::size_t big = 50u << 20;
     {
         std::string content = "[A]\nbig=";
         content.append(big, 'x');
         content += "\r\n[B]\nk=1\n";
-        WriteBytes(file, content);
+        WriteFile(file, content);
     }
     SetMtime(file, 1'000'000'000, 0);  // an old file: parsed once, then served from the copy
     EXPECT_EQ(IniReadValue(file, "B", "k"), "1");
@@ -433,9 +481,9 @@ TEST(IniStoreBadInput, FiftyMegabyteFile) {
 }
 
 TEST(IniStoreBadInput, ManyLineBreaks) {
-    IniTempDir dir;
-    const std::string file = dir.File("lines.ini");
-    WriteBytes(file, "[S]\n" + std::string(5u << 20, '\n') + "k=1\n" + std::string(1u << 20, '\r'));
+    TempDir dir;
+    const std::string file = dir.file("lines.ini");
+    WriteFile(file, "[S]\n" + std::string(5u << 20, '\n') + "k=1\n" + std::string(1u << 20, '\r'));
     EXPECT_EQ(IniReadValue(file, "S", "k"), "1");
     ASSERT_TRUE(IniWriteValue(file, "S", "j", "2"));
     EXPECT_EQ(IniReadValue(file, "S", "j"), "2");

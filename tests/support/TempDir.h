@@ -20,6 +20,9 @@ public:
     }
     ~TempDir() {
         std::error_code ec;
+        // A test may have taken its own rights away to provoke failures.
+        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(m_path, ec);
     }
     TempDir(const TempDir&) = delete;
@@ -28,6 +31,7 @@ public:
     const std::filesystem::path& path() const { return m_path; }
     // Full path of name inside the directory.
     std::string file(const std::string& name) const { return (m_path / name).string(); }
+    std::string operator/(const std::string& name) const { return file(name); }
     // The directory with a trailing '/'.
     std::string dir() const { return m_path.string() + "/"; }
 

@@ -1,30 +1,14 @@
 #pragma once
 // Shared pieces of the main window tests: settings over real files and a
-// page host that records what it was asked to do.
+// page host and a frame that record what they were asked to do.
 #include <string>
 #include <vector>
 
-#include "../support/TempDir.h"
-#include "app/Settings.h"
 #include "browse/FrameHost.h"
 #include "browse/PageHost.h"
+#include "support/IniFiles.h"
 
 namespace brevola::test {
-
-// A settings file and a profile file in a fresh temporary directory.
-struct IniFiles {
-    TempDir dir;
-    Settings settings;
-
-    explicit IniFiles(bool withSettingsFile = true) {
-        settings.m_pszProfileName = dir.file("profile.ini");
-        if (withSettingsFile)
-            settings.m_strSettingsFile = dir.file("settings.ini");
-    }
-    void WriteSettings(const std::string& text) const { WriteFile(dir.file("settings.ini"), text); }
-    void WriteProfile(const std::string& text) const { WriteFile(dir.file("profile.ini"), text); }
-    std::string Profile() const { return ReadFile(dir.file("profile.ini")); }
-};
 
 class RecordingPage : public IPageHost {
 public:

@@ -61,6 +61,12 @@ std::string AddressToUri(const std::string& address)
 CHtmlViewBase::CHtmlViewBase(Pane pane, WebKitWebView* related, HtmlViewEvents events)
     : m_pane(pane), m_events(std::move(events))
 {
+    if (related == nullptr) {
+        // Prepared local pages, not a web browser's worth of history and
+        // caches: the smallest cache model keeps the web process lean.
+        webkit_web_context_set_cache_model(webkit_web_context_get_default(),
+                                           WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    }
     GtkWidget* widget = related != nullptr ? webkit_web_view_new_with_related_view(related)
                                            : webkit_web_view_new();
     m_view = WEBKIT_WEB_VIEW(g_object_ref_sink(widget));
@@ -69,6 +75,9 @@ CHtmlViewBase::CHtmlViewBase(Pane pane, WebKitWebView* related, HtmlViewEvents e
     // Scripts may open windows; such requests reach the link check and
     // then load in this pane.
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+    // Pages are painted without GL compositing: no GL context and its
+    // buffers per pane, and a faster first paint on machines without a GPU.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(&CHtmlViewBase::OnDecidePolicy), this);
     g_signal_connect(m_view, "create", G_CALLBACK(&CHtmlViewBase::OnCreate), this);

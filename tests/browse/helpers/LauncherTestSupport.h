@@ -24,6 +24,7 @@
 
 #include "browse/FrameHost.h"
 #include "browse/Launcher.h"
+#include "support/TempDir.h"
 
 extern char** environ;
 
@@ -49,25 +50,6 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_messages;
-};
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = "/tmp/brevola-launcher-XXXXXX";
-        if (mkdtemp(pattern.data())) m_path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
 };
 
 // Polls the condition until it holds; the limit only keeps a broken build
