@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include <sys/stat.h>
+
 #include "app/Util.h"
 
 namespace brevola {
@@ -21,9 +23,9 @@ void CMyCommandLineInfo::ParseParam(const std::string& param, bool isSwitch, boo
 }
 
 // An argument that begins with '-' is a switch. One that begins with '/' is
-// a switch too (/V, /INI=x.ini), unless its first word already contains a
-// further '/': then it is an absolute Linux path such as /srv/kiosk/a.htm,
-// which must reach the page list whole.
+// a switch too (/V, /INI=x.ini), unless it is an absolute Linux path that
+// must reach the page list whole: its first word holds a further '/'
+// (/srv/kiosk/a.htm), or it names something that exists (/index.htm).
 static bool IsSwitch(const std::string& arg) {
     if (arg.empty()) {
         return false;
@@ -36,7 +38,11 @@ static bool IsSwitch(const std::string& arg) {
     }
     const std::size_t end = arg.find('=');
     const std::string_view head = std::string_view(arg).substr(1, end == std::string::npos ? std::string::npos : end - 1);
-    return head.find('/') == std::string_view::npos;
+    if (head.find('/') != std::string_view::npos) {
+        return false;
+    }
+    struct stat st {};
+    return arg.size() == 1 || ::stat(arg.c_str(), &st) != 0;
 }
 
 void CMyCommandLineInfo::ParseCommandLine(const std::vector<std::string>& args) {

@@ -90,6 +90,29 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+// Copies everything that is left to read from in to out.
+bool CopyContent(int in, int out) {
+    std::vector<char> buffer(1 << 16);
+    while (true) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n == 0;
+        }
+        if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(n))) {
+            return false;
+        }
+    }
+}
+
+// Overwrites an existing, writable destination with the content of in.
+bool CopyInPlace(int in, const std::string& destination) {
+    FileDescriptor out(::open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    return out.get() >= 0 && CopyContent(in, out.get()) && out.Close();
+}
+
 // Copies source over destination. A destination that exists without write
 // permission for its owner is read-only and is not replaced (also when the
 // program runs as root). The copy goes to a temporary file beside the
@@ -117,23 +140,16 @@ bool CopyFile(const std::string& source, const std::string& destination) {
     name.push_back('\0');
     FileDescriptor out(::mkstemp(name.data()));
     if (out.get() < 0) {
-        return false;
+        // No temporary file beside it (a directory we may not write in):
+        // a writable existing destination is overwritten in place.
+        return (errno == EACCES || errno == EPERM || errno == EROFS) &&
+               CopyInPlace(in.get(), destination);
     }
     temp.assign(name.data());
-    bool ok = true;
-    std::vector<char> buffer(1 << 16);
-    while (ok) {
-        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ok = (n == 0);
-            break;
-        }
-        ok = WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n));
-    }
-    ok = ok && ::fchmod(out.get(), src.st_mode & 07777) == 0;
+    bool ok = CopyContent(in.get(), out.get());
+    // Permission bits only: a copy made by a program running as root must
+    // never carry the set-user-ID or set-group-ID bit of its source.
+    ok = ok && ::fchmod(out.get(), src.st_mode & 0777) == 0;
     ok = out.Close() && ok;
     ok = ok && ::rename(temp.c_str(), destination.c_str()) == 0;
     if (!ok) {

@@ -74,6 +74,10 @@ PropertyItem ReadFirstItem(Display* display, Window window, Atom property, Atom 
 
 }  // namespace
 
+void X11Foreground::PrepareOnUiThread() {
+    if (HasXDisplay()) std::call_once(g_setupOnce, &SetUpXlib);
+}
+
 X11Foreground::X11Foreground() {
     if (!HasXDisplay()) return;
     std::call_once(g_setupOnce, &SetUpXlib);

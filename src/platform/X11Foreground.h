@@ -12,6 +12,13 @@ namespace brevola {
 // X display (none at all, or a Wayland session) it is not available.
 class X11Foreground {
 public:
+    // Installs the process-wide Xlib error handler that ignores errors on
+    // the workers' own connections. Call it once on the UI thread after the
+    // toolkit has opened its display: the toolkit saves and restores the
+    // handler around its own requests on that thread, so installing it from
+    // a worker could race with that and lose it. Idempotent.
+    static void PrepareOnUiThread();
+
     X11Foreground();
     ~X11Foreground();
     X11Foreground(const X11Foreground&) = delete;

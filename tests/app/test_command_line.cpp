@@ -47,6 +47,8 @@ TEST(CommandLine, EveryRule) {
         // An absolute Linux path is a page, not a switch.
         {{"/var/www/index.htm"}, {{"/var/www/index.htm"}, "", "", "", "", false}},
         {{"/INI=/etc/brevola/k.ini"}, {{}, "/etc/brevola/k.ini", "", "", "", false}},
+        // An existing top-level path is a page too; /var exists everywhere.
+        {{"/var"}, {{"/var"}, "", "", "", "", false}},
         {{"http://host/x.htm#a"}, {{"http://host/x.htm#a"}, "", "", "", "", false}},
     };
     for (const auto& c : cases) {

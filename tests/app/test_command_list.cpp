@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/CommandList.h"
 #include "support/TempDir.h"
@@ -92,6 +94,48 @@ TEST(RunFileCommand, ReadOnlyFiles) {
     // Delete clears the read-only state first.
     EXPECT_TRUE(RunFileCommand("Delete " + d.file("ro.txt")));
     EXPECT_FALSE(Exists(d.file("ro.txt")));
+}
+
+TEST(RunFileCommand, CopyDropsSetIdBits) {
+    TempDir d;
+    WriteFile(d.file("tool"), "#!/bin/sh\n");
+    ::chmod(d.file("tool").c_str(), 04755);
+    ASSERT_TRUE(RunFileCommand("Copy " + d.file("tool") + "#" + d.file("copy")));
+    struct stat st {};
+    ASSERT_EQ(::stat(d.file("copy").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
+// A writable destination in a directory we may not write in is still
+// overwritten (in place). Run as an unprivileged user, since root may write
+// anywhere.
+TEST(RunFileCommand, CopyIntoWritableFileOfReadOnlyDirectory) {
+    TempDir d;
+    const std::string dir = d.file("locked");
+    std::filesystem::create_directory(dir);
+    WriteFile(dir + "/dst.txt", "alt");
+    WriteFile(d.file("src.txt"), "neu");
+    ::chmod(d.path().c_str(), 0755);
+    ::chmod(d.file("src.txt").c_str(), 0644);
+    ::chmod((dir + "/dst.txt").c_str(), 0666);
+    ::chmod(dir.c_str(), 0555);
+    const std::string line = "Copy " + d.file("src.txt") + "#" + dir + "/dst.txt";
+    if (::geteuid() == 0) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
+            _exit(RunFileCommand(line) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    } else {
+        EXPECT_TRUE(RunFileCommand(line));
+    }
+    EXPECT_EQ(ReadFile(dir + "/dst.txt"), "neu");
+    ::chmod(dir.c_str(), 0755);
 }
 
 class CommandListTest : public ::testing::Test {
