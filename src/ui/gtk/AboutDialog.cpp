@@ -2,6 +2,7 @@
 
 #include "app/BrevolaApp.h"
 #include "ui/gtk/Icons.h"
+#include "ui/gtk/ModalDialogs.h"
 
 namespace brevola {
 
@@ -28,8 +29,10 @@ void CAboutDlg::DoModal(GtkWindow* owner)
     GtkWidget* dialog = gtk_dialog_new_with_buttons(kAboutCaption, owner, GTK_DIALOG_MODAL,
                                                     "OK", GTK_RESPONSE_OK, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-    gtk_window_set_resizable(GTK_WINDOW(dialog), TRUE);
-    gtk_window_set_default_size(GTK_WINDOW(dialog), 720, 330);
+    gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+    gtk_window_set_type_hint(GTK_WINDOW(dialog), GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_position(GTK_WINDOW(dialog), owner != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT
+                                                                  : GTK_WIN_POS_CENTER);
 
     GtkWidget* grid = gtk_grid_new();
     gtk_grid_set_row_spacing(GTK_GRID(grid), 6);
@@ -74,6 +77,8 @@ void CAboutDlg::DoModal(GtkWindow* owner)
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroller), GTK_SHADOW_IN);
     gtk_widget_set_hexpand(scroller, TRUE);
     gtk_widget_set_vexpand(scroller, TRUE);
+    // A fixed size: the box cannot be resized, long calls scroll.
+    gtk_widget_set_size_request(scroller, 600, 180);
     GtkWidget* call = gtk_text_view_new();
     gtk_text_view_set_editable(GTK_TEXT_VIEW(call), FALSE);
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(call), GTK_WRAP_NONE);
@@ -85,6 +90,10 @@ void CAboutDlg::DoModal(GtkWindow* owner)
     GtkWidget* content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
     gtk_box_pack_start(GTK_BOX(content), grid, TRUE, TRUE, 0);
     gtk_widget_show_all(dialog);
+    // The OK button has the focus, so Enter closes the box.
+    if (GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK))
+        gtk_widget_grab_focus(ok);
+    ModalScope modal;
     gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
 }

@@ -2,7 +2,21 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include "ui/BrowseFilters.h"
+#include "ui/gtk/ModalDialogs.h"
+
 namespace brevola {
+
+namespace {
+
+gboolean MatchesFilter(const GtkFileFilterInfo* info, gpointer data)
+{
+    const auto* filter = static_cast<const BrowseFilter*>(data);
+    return info->display_name != nullptr &&
+           MatchesFilePattern(filter->pattern, info->display_name);
+}
+
+}  // namespace
 
 CDialogBarAdresse::CDialogBarAdresse(std::function<void()> onChanged)
     : m_onChanged(std::move(onChanged))
@@ -137,18 +151,13 @@ bool CDialogBarAdresse::BrowseForPage(std::string& path, GtkWindow* owner)
         "Öffnen", owner, GTK_FILE_CHOOSER_ACTION_OPEN, "_Abbrechen", GTK_RESPONSE_CANCEL,
         "_Öffnen", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-    struct Filter {
-        const char* name;
-        const char* pattern;
-    };
-    const Filter filters[] = {{"HTM-Datei (*.htm)", "*.htm"},
-                              {"HTML-Datei (*.html)", "*.html"},
-                              {"Alle Dateien (*.*)", "*"}};
     GtkFileFilter* first = nullptr;
-    for (const Filter& f : filters) {
+    for (const BrowseFilter& f : PageBrowseFilters()) {
         GtkFileFilter* filter = gtk_file_filter_new();
         gtk_file_filter_set_name(filter, f.name);
-        gtk_file_filter_add_pattern(filter, f.pattern);
+        // Names match in any case ("SEITE.HTM" is a page too).
+        gtk_file_filter_add_custom(filter, GTK_FILE_FILTER_DISPLAY_NAME, &MatchesFilter,
+                                   const_cast<BrowseFilter*>(&f), nullptr);
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
         if (first == nullptr)
             first = filter;
@@ -158,6 +167,7 @@ bool CDialogBarAdresse::BrowseForPage(std::string& path, GtkWindow* owner)
         gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), path.c_str());
 
     bool chosen = false;
+    ModalScope modal;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
         gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
         if (file != nullptr) {

@@ -1,62 +1,8 @@
 #include "ui/gtk/HtmlView.h"
 
-#include <cctype>
-
-#include "app/Util.h"
 #include "ui/Strings.h"
 
 namespace brevola {
-
-namespace {
-
-// "scheme:" of at least two characters (a single letter is a drive).
-bool HasScheme(const std::string& address)
-{
-    std::size_t i = 0;
-    while (i < address.size() &&
-           (std::isalnum(static_cast<unsigned char>(address[i])) || address[i] == '+' ||
-            address[i] == '-' || address[i] == '.'))
-        ++i;
-    return i >= 2 && i < address.size() && address[i] == ':' &&
-           std::isalpha(static_cast<unsigned char>(address[0]));
-}
-
-std::string FileUri(const std::string& path)
-{
-    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-    if (uri == nullptr)
-        return std::string();
-    std::string result(uri);
-    g_free(uri);
-    return result;
-}
-
-}  // namespace
-
-std::string AddressToUri(const std::string& address)
-{
-    if (address.empty() || HasScheme(address))
-        return address;
-    std::string path = ToSystemPath(address);
-    std::string rest;
-    if (std::size_t hash = path.find('#'); hash != std::string::npos) {
-        rest = path.substr(hash);
-        path.erase(hash);
-    }
-    if (path.empty())
-        return address;
-    bool absolute = path[0] == '/';
-    if (!absolute && !g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
-        // Not a file here: a web host name such as www.example.com.
-        return "http://" + address;
-    }
-    gchar* full = g_canonicalize_filename(path.c_str(), nullptr);
-    std::string uri = FileUri(full);
-    g_free(full);
-    if (uri.empty())
-        return address;
-    return uri + rest;
-}
 
 CHtmlViewBase::CHtmlViewBase(Pane pane, WebKitWebView* related, HtmlViewEvents events)
     : m_pane(pane), m_events(std::move(events))

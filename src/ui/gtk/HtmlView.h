@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include "browse/PageHost.h"
+#include "ui/AddressToUri.h"
 #include "ui/Commands.h"
 
 namespace brevola {
@@ -24,12 +25,6 @@ struct HtmlViewEvents {
     // The pane got the keyboard focus: it is the active pane now.
     std::function<void(CHtmlViewBase&)> activate;
 };
-
-// The web address WebKit is given for an address of the program: addresses
-// with a scheme stay; paths ('\' read as '/') become file: URIs, relative
-// ones taken from the current directory, the text from the first '#' on
-// kept as written; other names are taken as web host names.
-std::string AddressToUri(const std::string& address);
 
 class CHtmlViewBase : public IPageHost {
 public:

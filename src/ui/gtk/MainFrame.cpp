@@ -13,7 +13,15 @@
 #include "ui/Tooltips.h"
 #include "ui/gtk/AboutDialog.h"
 #include "ui/gtk/Icons.h"
+#include "ui/gtk/ModalDialogs.h"
 #include "ui/gtk/PrintPreview.h"
+
+// Last: the X headers define short macro names.
+#ifdef GDK_WINDOWING_X11
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <gdk/gdkx.h>
+#endif
 
 namespace brevola {
 
@@ -52,6 +60,25 @@ void SetWaitCursorOn(GtkWidget* widget, GdkCursor* cursor)
         gdk_window_set_cursor(window, cursor);
 }
 
+// Whether the left Ctrl key is held down right now, read from the keyboard
+// itself; nullopt where that cannot be read.
+std::optional<bool> LeftControlHeldNow()
+{
+#ifdef GDK_WINDOWING_X11
+    GdkDisplay* display = gdk_display_get_default();
+    if (display != nullptr && GDK_IS_X11_DISPLAY(display)) {
+        Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+        KeyCode code = XKeysymToKeycode(xdisplay, XK_Control_L);
+        if (code != 0) {
+            char keys[32] = {};
+            XQueryKeymap(xdisplay, keys);
+            return (keys[code / 8] & (1 << (code % 8))) != 0;
+        }
+    }
+#endif
+    return std::nullopt;
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame(CBrevolaApp& app)
@@ -66,6 +93,11 @@ CMainFrame::CMainFrame(CBrevolaApp& app)
 
 CMainFrame::~CMainFrame()
 {
+    SetModalDialogsEndedListener({});
+    if (m_ratioIdle != 0)
+        g_source_remove(m_ratioIdle);
+    if (m_closeIdle != 0)
+        g_source_remove(m_closeIdle);
     m_messageBox.Shutdown();
     for (CHtmlViewBase* view : {static_cast<CHtmlViewBase*>(m_pSingle.get()),
                                 static_cast<CHtmlViewBase*>(m_pLeft.get()),
@@ -205,6 +237,7 @@ bool CMainFrame::Create()
     g_signal_connect(gdk_keymap_get_for_display(gdk_display_get_default()), "state-changed",
                      G_CALLBACK(&CMainFrame::OnKeymapStateChanged), this);
 
+    SetModalDialogsEndedListener([this] { OnModalDialogsEnded(); });
     m_messageBox.SetOwner(m_window);
     gtk_widget_show_all(outer);
     UpdateIndicators();
@@ -244,8 +277,11 @@ GtkWidget* CMainFrame::CreateMenuBar()
             gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
         }
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
+        // A highlighted menu title has no prompt of its own.
+        g_signal_connect(top, "select", G_CALLBACK(&CMainFrame::OnMenuTitleSelect), this);
         gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
     }
+    g_signal_connect(bar, "deactivate", G_CALLBACK(&CMainFrame::OnMenuBarDeactivate), this);
     return bar;
 }
 
@@ -431,21 +467,15 @@ void CMainFrame::SetAddresses(const std::vector<std::string>& list)
         m_wndAdresse->SetAddresses(list);
 }
 
-void CMainFrame::ActivatePane(int step)
+void CMainFrame::ActivatePane(int)
 {
-    std::vector<CHtmlViewBase*> panes;
-    for (CHtmlViewBase* view : {static_cast<CHtmlViewBase*>(m_pSingle.get()),
-                                static_cast<CHtmlViewBase*>(m_pLeft.get()),
-                                static_cast<CHtmlViewBase*>(m_pRight.get())})
-        if (view != nullptr)
-            panes.push_back(view);
-    if (panes.empty())
+    // With two panes, either direction reaches the other pane; with one
+    // there is nowhere to go.
+    if (!m_bTwoPanes || m_pLeft == nullptr || m_pRight == nullptr)
         return;
-    auto it = std::find(panes.begin(), panes.end(), m_pActive);
-    std::size_t index = it == panes.end() ? 0 : static_cast<std::size_t>(it - panes.begin());
-    std::size_t n = panes.size();
-    index = step > 0 ? (index + 1) % n : (index + n - 1) % n;
-    gtk_widget_grab_focus(panes[index]->Widget());
+    CHtmlViewBase* target = m_pActive == m_pRight.get() ? static_cast<CHtmlViewBase*>(m_pLeft.get())
+                                                        : static_cast<CHtmlViewBase*>(m_pRight.get());
+    gtk_widget_grab_focus(target->Widget());
 }
 
 void CMainFrame::OnCommand(int id)
@@ -552,6 +582,16 @@ void CMainFrame::OnMenuDeselect(GtkMenuItem*, gpointer self)
     static_cast<CMainFrame*>(self)->SetMessageText(MenuStatusText(std::nullopt));
 }
 
+void CMainFrame::OnMenuTitleSelect(GtkMenuItem*, gpointer self)
+{
+    static_cast<CMainFrame*>(self)->SetMessageText(std::string());
+}
+
+void CMainFrame::OnMenuBarDeactivate(GtkMenuShell*, gpointer self)
+{
+    static_cast<CMainFrame*>(self)->SetMessageText(IdleMessage());
+}
+
 void CMainFrame::OnToolClicked(GtkToolButton* button, gpointer self)
 {
     static_cast<CMainFrame*>(self)->OnCommand(CommandOf(button));
@@ -580,12 +620,13 @@ void CMainFrame::OnPanedSizeAllocate(GtkWidget*, GdkRectangle* allocation, gpoin
     if (!frame->m_bRatioPending || frame->m_bRatioIdleQueued || allocation->width <= 1)
         return;
     frame->m_bRatioIdleQueued = true;
-    g_idle_add(&CMainFrame::OnIdleApplyRatio, frame);
+    frame->m_ratioIdle = g_idle_add(&CMainFrame::OnIdleApplyRatio, frame);
 }
 
 gboolean CMainFrame::OnIdleApplyRatio(gpointer self)
 {
     auto* frame = static_cast<CMainFrame*>(self);
+    frame->m_ratioIdle = 0;
     frame->m_bRatioIdleQueued = false;
     if (frame->m_bRatioPending && !frame->m_bClosing)
         frame->ApplySplitterRatio();
@@ -703,7 +744,9 @@ void CMainFrame::OnClose()
 
 gboolean CMainFrame::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self)
 {
-    static_cast<CMainFrame*>(self)->OnClose();
+    // Behind an open modal dialog the window takes no close of the user.
+    if (!IsModalDialogOpen())
+        static_cast<CMainFrame*>(self)->OnClose();
     return TRUE;  // the close destroys the window itself
 }
 
@@ -728,15 +771,31 @@ void CMainFrame::RequestClose()
     if (m_bCloseQueued || m_bClosing)
         return;
     m_bCloseQueued = true;
-    g_idle_add(&CMainFrame::OnIdleClose, this);
+    m_closeIdle = g_idle_add(&CMainFrame::OnIdleClose, this);
 }
 
 gboolean CMainFrame::OnIdleClose(gpointer self)
 {
     auto* frame = static_cast<CMainFrame*>(self);
+    frame->m_closeIdle = 0;
     frame->m_bCloseQueued = false;
+    // Open modal dialogs are ended first (as if cancelled); the close runs
+    // once the last of them has returned, outside their loops.
+    if (IsModalDialogOpen() && CancelModalDialogs() > 0) {
+        frame->m_bCloseAfterModals = true;
+        return G_SOURCE_REMOVE;
+    }
+    frame->m_bCloseAfterModals = false;
     frame->OnClose();
     return G_SOURCE_REMOVE;
+}
+
+void CMainFrame::OnModalDialogsEnded()
+{
+    if (!m_bCloseAfterModals)
+        return;
+    m_bCloseAfterModals = false;
+    RequestClose();
 }
 
 // --- Frame host ---------------------------------------------------------------
@@ -794,14 +853,19 @@ bool CMainFrame::PreTranslateMessage(GdkEvent* event)
             m_bLeftCtrlDown = false;  // a release elsewhere is not seen
         return false;
     case GDK_2BUTTON_PRESS: {
-        if (event->button.button != GDK_BUTTON_PRIMARY || m_bClosing || m_window == nullptr)
+        // Behind an open modal dialog the window takes no input.
+        if (event->button.button != GDK_BUTTON_PRIMARY || m_bClosing || m_window == nullptr ||
+            IsModalDialogOpen())
             return false;
         // Only clicks into the main window (its panes included) count.
         GdkWindow* own = gtk_widget_get_window(GTK_WIDGET(m_window));
         if (own == nullptr || event->button.window == nullptr ||
             gdk_window_get_toplevel(event->button.window) != own)
             return false;
-        bool leftCtrl = m_bLeftCtrlDown && (event->button.state & GDK_CONTROL_MASK) != 0;
+        // The keyboard's own state where it can be read: the left Ctrl key
+        // may have gone down while another window had the focus.
+        bool leftCtrl = LeftControlHeldNow().value_or(m_bLeftCtrlDown) &&
+                        (event->button.state & GDK_CONTROL_MASK) != 0;
         return HandleResetGesture(m_app.m_settings, *this, true, leftCtrl);
     }
     default:

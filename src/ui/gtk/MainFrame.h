@@ -111,6 +111,10 @@ private:
     static void OnPanedSizeAllocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
     static gboolean OnIdleApplyRatio(gpointer self);
     static gboolean OnIdleClose(gpointer self);
+    static void OnMenuTitleSelect(GtkMenuItem* item, gpointer self);
+    static void OnMenuBarDeactivate(GtkMenuShell* shell, gpointer self);
+    // The last modal dialog has ended: a close that waited for it runs.
+    void OnModalDialogsEnded();
 
     CBrevolaApp& m_app;
     bool m_bTwoPanes;
@@ -148,6 +152,9 @@ private:
     bool m_bLeftCtrlDown = false;
     bool m_bClosing = false;
     bool m_bCloseQueued = false;
+    bool m_bCloseAfterModals = false;
+    guint m_ratioIdle = 0;
+    guint m_closeIdle = 0;
     int m_nWaitCursor = 0;
     CHtmlViewBase* m_pActive = nullptr;
     bool m_bUpdatingChecks = false;

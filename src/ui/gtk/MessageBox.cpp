@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/BrevolaApp.h"
+#include "ui/gtk/ModalDialogs.h"
 
 namespace brevola {
 
@@ -45,6 +46,7 @@ void UiMessageBox::RunDialog(GtkWindow* owner, const std::string& text)
     // The OK button has the focus, so Enter closes the box.
     if (GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK))
         gtk_widget_grab_focus(ok);
+    ModalScope modal;
     gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
 }

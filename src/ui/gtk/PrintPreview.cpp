@@ -11,6 +11,8 @@
 #include <poppler.h>
 #endif
 
+#include "ui/gtk/ModalDialogs.h"
+
 namespace brevola {
 
 namespace {
@@ -23,10 +25,18 @@ void ReleaseOperation(WebKitPrintOperation* op, gpointer)
 // One preview request from the start of printing to the preview window.
 struct PreviewJob {
     WebKitWebView* view = nullptr;  // own reference
-    GtkWindow* owner = nullptr;     // weak
+    GtkWindow* owner = nullptr;     // weak: cleared when the window goes
     std::string pdfPath;
+    void SetOwner(GtkWindow* window)
+    {
+        owner = window;
+        if (owner != nullptr)
+            g_object_add_weak_pointer(G_OBJECT(owner), reinterpret_cast<gpointer*>(&owner));
+    }
     ~PreviewJob()
     {
+        if (owner != nullptr)
+            g_object_remove_weak_pointer(G_OBJECT(owner), reinterpret_cast<gpointer*>(&owner));
         if (!pdfPath.empty())
             g_remove(pdfPath.c_str());
         if (view != nullptr)
@@ -147,7 +157,12 @@ void RunPrintDialog(WebKitWebView* view, GtkWindow* owner)
 {
     WebKitPrintOperation* op = webkit_print_operation_new(view);
     g_signal_connect(op, "finished", G_CALLBACK(ReleaseOperation), nullptr);
-    if (webkit_print_operation_run_dialog(op, owner) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+    WebKitPrintOperationResponse response;
+    {
+        ModalScope modal;
+        response = webkit_print_operation_run_dialog(op, owner);
+    }
+    if (response == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
         g_signal_handlers_disconnect_by_func(op, reinterpret_cast<gpointer>(&ReleaseOperation),
                                              nullptr);
         g_object_unref(op);
@@ -167,14 +182,15 @@ void ShowPrintPreview(WebKitWebView* view, GtkWindow* owner, const char* tempDir
 
     auto job = std::make_unique<PreviewJob>();
     job->view = WEBKIT_WEB_VIEW(g_object_ref(view));
-    job->owner = owner;
+    job->SetOwner(owner);
     job->pdfPath = name.data();
 
     gchar* uri = g_filename_to_uri(job->pdfPath.c_str(), nullptr, nullptr);
     if (uri == nullptr)
         return;
     GtkPrintSettings* settings = gtk_print_settings_new();
-    gtk_print_settings_set_printer(settings, "Print to File");
+    // The file printer is listed under its translated name.
+    gtk_print_settings_set_printer(settings, g_dgettext("gtk30", "Print to File"));
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
     g_free(uri);

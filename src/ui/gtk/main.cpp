@@ -10,6 +10,7 @@
 
 #include "app/BrevolaApp.h"
 #include "ui/gtk/MainFrame.h"
+#include "platform/X11Foreground.h"
 
 namespace {
 
@@ -59,6 +60,9 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     gdk_set_program_class(brevola::kMainWindowClass);
     g_set_application_name(brevola::kAppName);
+    // Launcher threads talk to the X server on connections of their own;
+    // their error handler is installed here, on the toolkit's thread.
+    brevola::X11Foreground::PrepareOnUiThread();
 
     int result = 0;
     {

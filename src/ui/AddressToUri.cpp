@@ -1,0 +1,125 @@
+#include "ui/AddressToUri.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "app/Util.h"
+
+namespace brevola {
+
+namespace {
+
+// "scheme:" of at least two characters (a single letter is a drive).
+bool HasScheme(const std::string& address)
+{
+    std::size_t i = 0;
+    while (i < address.size() &&
+           (std::isalnum(static_cast<unsigned char>(address[i])) || address[i] == '+' ||
+            address[i] == '-' || address[i] == '.'))
+        ++i;
+    return i >= 2 && i < address.size() && address[i] == ':' &&
+           std::isalpha(static_cast<unsigned char>(address[0]));
+}
+
+// Bytes a file: URI path carries as they are.
+bool IsPathCharacter(unsigned char c)
+{
+    if (c < 0x80 && std::isalnum(c))
+        return true;
+    return c != '\0' && std::strchr("!'()*-._~$&+,/:=@", c) != nullptr;
+}
+
+std::string CurrentDirectory()
+{
+    std::vector<char> buffer(4096);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            return "/";
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+std::string NormalizePath(const std::string& path, const std::string& base)
+{
+    std::string full = !path.empty() && path[0] == '/' ? path : base + "/" + path;
+    std::vector<std::string_view> steps;
+    std::string_view rest(full);
+    while (!rest.empty()) {
+        std::size_t slash = rest.find('/');
+        std::string_view step = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (step.empty() || step == ".")
+            continue;
+        if (step == "..") {
+            if (!steps.empty())
+                steps.pop_back();
+            continue;
+        }
+        steps.push_back(step);
+    }
+    if (steps.empty())
+        return "/";
+    std::string result;
+    for (std::string_view step : steps) {
+        result += '/';
+        result += step;
+    }
+    return result;
+}
+
+std::string PathToFileUri(const std::string& absolutePath)
+{
+    if (absolutePath.empty() || absolutePath[0] != '/')
+        return std::string();
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (char ch : absolutePath) {
+        auto c = static_cast<unsigned char>(ch);
+        if (IsPathCharacter(c)) {
+            uri += ch;
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0x0F];
+        }
+    }
+    return uri;
+}
+
+std::string AddressToUri(const std::string& address)
+{
+    if (address.empty() || HasScheme(address))
+        return address;
+    std::string path = ToSystemPath(address);
+    std::string rest;
+    if (std::size_t hash = path.find('#'); hash != std::string::npos) {
+        rest = path.substr(hash);
+        path.erase(hash);
+    }
+    if (path.empty())
+        return address;
+    bool absolute = path[0] == '/';
+    if (!absolute && !Exists(path)) {
+        // Not a file here: a web host name such as www.example.com.
+        return "http://" + address;
+    }
+    return PathToFileUri(NormalizePath(path, absolute ? std::string("/") : CurrentDirectory())) +
+           rest;
+}
+
+}  // namespace brevola
