@@ -74,6 +74,20 @@ for i in range(desktop.get_child_count()):
 """
 
 
+def _end_process_group(proc):
+    """Ends a process we started in a group of its own, with its children:
+    TERM first, KILL when it does not go within ten seconds."""
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    try:
+        proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait(timeout=5)
+
+
 class E2EError(AssertionError):
     """A check of the running program failed."""
 
@@ -519,27 +533,11 @@ class Session:
         self.stop_program()
         if self.bus is not None:
             # The bus and the services it started (the accessibility bus).
-            try:
-                os.killpg(self.bus.pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-            try:
-                self.bus.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.bus.pid, signal.SIGKILL)
-                self.bus.wait(timeout=5)
+            _end_process_group(self.bus)
             self.bus.stdout.close()
             self.bus = None
         if self.xvfb is not None:
-            try:
-                os.killpg(self.xvfb.pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-            try:
-                self.xvfb.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.xvfb.pid, signal.SIGKILL)
-                self.xvfb.wait(timeout=5)
+            _end_process_group(self.xvfb)
             self.xvfb = None
         shutil.rmtree(self.work, ignore_errors=True)
 

@@ -89,13 +89,7 @@ void CAboutDlg::DoModal(GtkWindow* owner)
 
     GtkWidget* content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
     gtk_box_pack_start(GTK_BOX(content), grid, TRUE, TRUE, 0);
-    gtk_widget_show_all(dialog);
-    // The OK button has the focus, so Enter closes the box.
-    if (GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK))
-        gtk_widget_grab_focus(ok);
-    ModalScope modal;
-    gtk_dialog_run(GTK_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
+    RunOkDialog(dialog);
 }
 
 }  // namespace brevola

@@ -59,4 +59,14 @@ void SetModalDialogsEndedListener(std::function<void()> listener)
     EndedListener() = std::move(listener);
 }
 
+void RunOkDialog(GtkWidget* dialog)
+{
+    gtk_widget_show_all(dialog);
+    if (GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK))
+        gtk_widget_grab_focus(ok);
+    ModalScope modal;
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+}
+
 }  // namespace brevola

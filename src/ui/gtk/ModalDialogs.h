@@ -19,6 +19,10 @@ public:
     ModalScope& operator=(const ModalScope&) = delete;
 };
 
+// Shows a message-style dialog, gives its OK button the focus (so Enter
+// closes it), runs it as a modal dialog and destroys it.
+void RunOkDialog(GtkWidget* dialog);
+
 // Whether a modal dialog is open.
 bool IsModalDialogOpen();
 
