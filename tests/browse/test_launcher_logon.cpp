@@ -30,6 +30,12 @@ protected:
         s_user = "brvtest" + suffix;
         s_group = "brvgrp" + suffix;
         s_home = *s_dir / "home";
+        // The account must be able to run the recorder wherever the build
+        // lies (a build under /root is closed to other accounts).
+        s_recorder = *s_dir / "recorder";
+        std::error_code ec;
+        std::filesystem::copy_file(kRecorder, s_recorder, ec);
+        chmod(s_recorder.c_str(), 0755);
         // The account tools lock the account files; a parallel test may
         // hold the lock for a moment.
         for (int attempt = 0; attempt < 20 && RunTool({"groupadd", s_group}) != 0; ++attempt)
@@ -74,19 +80,19 @@ protected:
     }
 
     static std::unique_ptr<TempDir> s_dir;
-    static std::string s_user, s_group, s_home;
+    static std::string s_user, s_group, s_home, s_recorder;
     static bool s_ready;
     std::string m_out, m_record;
     RecordingFrameHost m_frame;
 };
 
 std::unique_ptr<TempDir> LogonStart::s_dir;
-std::string LogonStart::s_user, LogonStart::s_group, LogonStart::s_home;
+std::string LogonStart::s_user, LogonStart::s_group, LogonStart::s_home, LogonStart::s_recorder;
 bool LogonStart::s_ready = false;
 
 TEST_F(LogonStart, RightPasswordRunsTheProgramAsTheAccount) {
     Launcher launcher(m_frame);
-    launcher.StartProgram(kRecorder, RecorderParameters(1500) + " \"an arg\"", m_out, s_user, kPassword, 0, true);
+    launcher.StartProgram(s_recorder, RecorderParameters(1500) + " \"an arg\"", m_out, s_user, kPassword, 0, true);
     ASSERT_TRUE(WaitFor([&] { return FileExists(m_record); })) << ::testing::PrintToString(m_frame.Messages());
     const auto record = ReadRecord(m_record);
     ASSERT_TRUE(record);
@@ -119,7 +125,7 @@ TEST_F(LogonStart, RightPasswordRunsTheProgramAsTheAccount) {
     EXPECT_TRUE(record->Env("PATH").has_value());
     EXPECT_FALSE(record->Env("BREVOLA_RECORD_FILE").has_value());
     for (const auto& e : record->env) EXPECT_FALSE(Contains(e, kPassword)) << e;
-    EXPECT_EQ(record->args, (std::vector<std::string>{kRecorder, "--record-to=" + m_record, "--linger-ms=1500", "an arg"}));
+    EXPECT_EQ(record->args, (std::vector<std::string>{s_recorder, "--record-to=" + m_record, "--linger-ms=1500", "an arg"}));
     EXPECT_EQ(std::filesystem::canonical(record->cwd), std::filesystem::canonical(m_out));
     EXPECT_NE(record->sid, getsid(0));
 
@@ -129,7 +135,7 @@ TEST_F(LogonStart, RightPasswordRunsTheProgramAsTheAccount) {
 
 TEST_F(LogonStart, EmptyWorkingDirectoryIsOurCurrentDirectory) {
     Launcher launcher(m_frame);
-    launcher.StartProgram(kRecorder, RecorderParameters(), "", s_user, kPassword, 0, true);
+    launcher.StartProgram(s_recorder, RecorderParameters(), "", s_user, kPassword, 0, true);
     ASSERT_TRUE(WaitFor([&] { return FileExists(m_record); })) << ::testing::PrintToString(m_frame.Messages());
     const auto record = ReadRecord(m_record);
     ASSERT_TRUE(record);
@@ -139,7 +145,7 @@ TEST_F(LogonStart, EmptyWorkingDirectoryIsOurCurrentDirectory) {
 TEST_F(LogonStart, WrongPasswordShowsThePamTextAndStartsNothing) {
     Launcher launcher(m_frame);
     const std::string wrong = kPassword + "-wrong";
-    launcher.StartProgram(kRecorder, RecorderParameters(), m_out, s_user, wrong, 0, true);
+    launcher.StartProgram(s_recorder, RecorderParameters(), m_out, s_user, wrong, 0, true);
     ASSERT_TRUE(WaitIdle(launcher));
     EXPECT_EQ(m_frame.Messages(), std::vector<std::string>{pam_strerror(nullptr, PAM_AUTH_ERR)});
     EXPECT_FALSE(FileExists(m_record));
@@ -148,7 +154,7 @@ TEST_F(LogonStart, WrongPasswordShowsThePamTextAndStartsNothing) {
 
 TEST_F(LogonStart, UnknownAccountShowsThePamTextAndStartsNothing) {
     Launcher launcher(m_frame);
-    launcher.StartProgram(kRecorder, RecorderParameters(), m_out, s_user + "x", kPassword, 0, true);
+    launcher.StartProgram(s_recorder, RecorderParameters(), m_out, s_user + "x", kPassword, 0, true);
     ASSERT_TRUE(WaitIdle(launcher));
     ASSERT_EQ(m_frame.Messages().size(), 1u);
     EXPECT_FALSE(m_frame.Messages()[0].empty());
@@ -158,7 +164,7 @@ TEST_F(LogonStart, UnknownAccountShowsThePamTextAndStartsNothing) {
 
 TEST_F(LogonStart, WithoutErrorReportingAFailureShowsNothing) {
     Launcher launcher(m_frame);
-    launcher.StartProgram(kRecorder, RecorderParameters(), m_out, s_user, "wrong", 0, false);
+    launcher.StartProgram(s_recorder, RecorderParameters(), m_out, s_user, "wrong", 0, false);
     ASSERT_TRUE(WaitIdle(launcher));
     EXPECT_TRUE(m_frame.Messages().empty());
 }
@@ -185,7 +191,7 @@ TEST_F(LogonStart, TextsOverTheLimitsAreRefusedWithoutStarting) {
     for (const auto& c : cases) {
         RecordingFrameHost frame;
         Launcher launcher(frame);
-        launcher.StartProgram(kRecorder, c.parameters, c.directory, c.user, c.password, 0, true);
+        launcher.StartProgram(s_recorder, c.parameters, c.directory, c.user, c.password, 0, true);
         ASSERT_TRUE(WaitIdle(launcher));
         EXPECT_EQ(frame.Messages(), std::vector<std::string>{refused});
         for (const auto& m : frame.Messages()) {
@@ -201,7 +207,7 @@ TEST_F(LogonStart, TextsAtTheLimitsAreNotRefused) {
     std::string umlauts;
     for (int i = 0; i < 127; ++i) umlauts += "\xC3\xA4";
     Launcher launcher(m_frame);
-    launcher.StartProgram(kRecorder, RecorderParameters(), m_out, umlauts, std::string(127, 'p'), 0, true);
+    launcher.StartProgram(s_recorder, RecorderParameters(), m_out, umlauts, std::string(127, 'p'), 0, true);
     ASSERT_TRUE(WaitIdle(launcher));
     ASSERT_EQ(m_frame.Messages().size(), 1u);
     EXPECT_NE(m_frame.Messages()[0], strerror(E2BIG));
