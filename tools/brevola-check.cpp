@@ -304,9 +304,7 @@ void CheckExtensionList(Report& report, const Settings& settings)
             report.Add(Level::Warning, "Ext", "Ext",
                        "entry " + Quoted(e) +
                            " can never match: an extension is the text after the last '.'");
-        std::string lower;
-        for (char c : e) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-        if (!seen.insert(lower).second)
+        if (!seen.insert(LowerAscii(e)).second)
             report.Add(Level::Warning, "Ext", "Ext", "entry " + Quoted(e) + " is listed twice");
     }
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/AsciiCase.h"
+
 namespace brevola {
 
 // A path in four parts: drive ("C:"), directory (with its separators),
@@ -37,10 +39,5 @@ bool GetField(std::string& out, std::string_view text, int n, char separator);
 // Every '\' becomes '/': the form in which a configured path reaches the
 // file system.
 std::string ToSystemPath(std::string_view path);
-
-// ASCII-only case-insensitive comparisons (the C runtime's _stricmp and
-// _strnicmp in the "C" locale).
-bool EqualsNoCase(std::string_view a, std::string_view b);
-bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
 }  // namespace brevola

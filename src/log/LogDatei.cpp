@@ -1,5 +1,6 @@
 #include "log/LogDatei.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/LockedFile.h"
 #include "platform/SystemInfo.h"
 
@@ -10,23 +11,14 @@
 
 namespace brevola {
 
-namespace {
-
-// Lower-cases ASCII letters only, so the key does not depend on the locale.
-unsigned char LowerAscii(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-
-}  // namespace
-
 std::string HexToBytes(std::string_view text)
 {
     std::string bytes;
     bytes.reserve(text.size() / 2);
     unsigned char partial = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = LowerAscii(static_cast<unsigned char>(text[i]));
+        // ASCII letters only, so the key does not depend on the locale.
+        const auto c = static_cast<unsigned char>(LowerAscii(text[i]));
         const auto digit = static_cast<unsigned char>(c - '0');
         const auto v = digit <= 9 ? digit : static_cast<unsigned char>(c - 87);
         partial = static_cast<unsigned char>((partial << 4) | v);

@@ -1,5 +1,7 @@
 #include "platform/IniStore.h"
 
+#include "platform/AsciiCase.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,21 +39,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
     while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
     return s;
-}
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = LowerAscii(c);
-    return out;
-}
-
-bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -442,7 +429,7 @@ std::optional<std::string> Edit(const std::string& content, std::string_view sec
         Classified c = Classify(lineText);
         if (c.kind == LineKind::Section) {
             if (inSection) return false;  // end of the first section of that name
-            if (EqualsNoCaseAscii(decode(c.name), section)) {
+            if (EqualsNoCase(decode(c.name), section)) {
                 sectionFound = inSection = true;
                 lastNonBlank = l;
             }
@@ -450,7 +437,7 @@ std::optional<std::string> Edit(const std::string& content, std::string_view sec
         }
         if (!inSection) return true;
         if (!IsBlankLine(lineText)) lastNonBlank = l;
-        if (c.kind == LineKind::Key && EqualsNoCaseAscii(decode(c.name), key)) {
+        if (c.kind == LineKind::Key && EqualsNoCase(decode(c.name), key)) {
             keyLine = l;
             keyName = c.name;
             storedValue = decode(CutAtNul(c.value));
@@ -657,7 +644,7 @@ std::optional<std::vector<IniSectionKeys>> IniListSections(const std::string& fi
         } else if (c.kind == LineKind::Key && !sections.empty()) {
             std::vector<std::string>& keys = sections.back().keys;
             bool seen = false;
-            for (const std::string& k : keys) seen = seen || EqualsNoCaseAscii(k, c.name);
+            for (const std::string& k : keys) seen = seen || EqualsNoCase(k, c.name);
             if (!seen) keys.emplace_back(c.name);
         }
         return true;

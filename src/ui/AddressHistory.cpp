@@ -14,10 +14,10 @@ constexpr const char* kCountKey = "Count";
 // read or deleted, so such a file cannot stall the start or the close.
 constexpr int kMaxStoredAddresses = 65536;
 
+// Letters compare as lower case, every other byte by its unsigned value.
 unsigned char FoldAscii(char c)
 {
-    const auto u = static_cast<unsigned char>(c);
-    return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+    return static_cast<unsigned char>(LowerAscii(c));
 }
 
 }  // namespace

@@ -1,15 +1,8 @@
 #include "ui/BrowseFilters.h"
 
+#include "platform/AsciiCase.h"
+
 namespace brevola {
-
-namespace {
-
-char FoldCase(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
 
 const std::vector<BrowseFilter>& PageBrowseFilters()
 {
@@ -31,7 +24,7 @@ bool MatchesFilePattern(std::string_view pattern, std::string_view fileName)
             starP = p++;
             starN = n;
         } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(fileName[n]))) {
+                   (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(fileName[n]))) {
             ++p;
             ++n;
         } else if (starP != std::string_view::npos) {
