@@ -9,6 +9,7 @@
 
 #include "app/Placeholders.h"
 #include "app/Util.h"
+#include "platform/FileDescriptor.h"
 
 namespace brevola {
 
@@ -54,42 +55,6 @@ std::optional<FileCommand> ParseFileCommand(const std::string& line) {
 
 namespace {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    bool Close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Copies everything that is left to read from in to out.
 bool CopyContent(int in, int out) {
     std::vector<char> buffer(1 << 16);
@@ -101,7 +66,7 @@ bool CopyContent(int in, int out) {
         if (n <= 0) {
             return n == 0;
         }
-        if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(n))) {
+        if (!WriteAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
             return false;
         }
     }

@@ -1,6 +1,7 @@
 #include "platform/IniStore.h"
 
 #include "platform/AsciiCase.h"
+#include "platform/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -488,16 +489,6 @@ std::optional<std::string> Edit(const std::string& content, std::string_view sec
     if (out.size() > start && out.back() != '\n' && out.back() != '\r') out.append(eol);
     out.append("[" + encode(section) + "]" + eol + keyText + eol);
     return out;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 std::string DirectoryOf(const std::string& path) {
