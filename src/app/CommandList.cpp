@@ -10,6 +10,7 @@
 #include "app/Placeholders.h"
 #include "app/Util.h"
 #include "platform/FileDescriptor.h"
+#include "platform/ReplacementFile.h"
 
 namespace brevola {
 
@@ -88,39 +89,23 @@ bool CopyFile(const std::string& source, const std::string& destination) {
         return false;
     }
     struct stat dst {};
-    if (::stat(destination.c_str(), &dst) == 0) {
-        if (!S_ISREG(dst.st_mode) || (dst.st_mode & S_IWUSR) == 0) {
-            return false;
-        }
-        if (::access(destination.c_str(), W_OK) != 0) {
-            return false;
-        }
-    }
-    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) {
+    if (::stat(destination.c_str(), &dst) == 0 && (!S_ISREG(dst.st_mode) || !IsReplaceable(destination, dst))) {
         return false;
     }
-    std::string temp = destination + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    FileDescriptor out(::mkstemp(name.data()));
-    if (out.get() < 0) {
+    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid()) {
+        return false;
+    }
+    ReplacementFile out(destination, 0600);
+    if (!out.valid()) {
         // No temporary file beside it (a directory we may not write in):
         // a writable existing destination is overwritten in place.
-        return (errno == EACCES || errno == EPERM || errno == EROFS) &&
-               CopyInPlace(in.get(), destination);
+        const int error = out.error();
+        return (error == EACCES || error == EPERM || error == EROFS) && CopyInPlace(in.get(), destination);
     }
-    temp.assign(name.data());
-    bool ok = CopyContent(in.get(), out.get());
     // Permission bits only: a copy made by a program running as root must
     // never carry the set-user-ID or set-group-ID bit of its source.
-    ok = ok && ::fchmod(out.get(), src.st_mode & 0777) == 0;
-    ok = out.Close() && ok;
-    ok = ok && ::rename(temp.c_str(), destination.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-    }
-    return ok;
+    return CopyContent(in.get(), out.get()) && ::fchmod(out.get(), src.st_mode & 0777) == 0 && out.Commit();
 }
 
 // Makes the file writable for its owner (the read-only attribute is

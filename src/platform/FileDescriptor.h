@@ -20,6 +20,11 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
     int get() const { return m_fd; }
+    // Takes fd in place of the one held, which is closed.
+    void Reset(int fd) {
+        Close();
+        m_fd = fd;
+    }
     bool valid() const { return m_fd >= 0; }
     // Closes now and tells whether that succeeded (a failed close may mean
     // lost data); closing nothing succeeds.

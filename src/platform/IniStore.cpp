@@ -2,12 +2,12 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/FileDescriptor.h"
+#include "platform/ReplacementFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -15,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <random>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -491,50 +490,21 @@ std::optional<std::string> Edit(const std::string& content, std::string_view sec
     return out;
 }
 
-std::string DirectoryOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 // Writes content to a new file beside target and renames it over target.
 // existing: the stat of the file being replaced, or nullptr for a new file.
 bool ReplaceFile(const std::string& target, const std::string& content, const struct stat* existing) {
-    static std::atomic<unsigned> counter{0};
-    std::random_device rd;
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-              std::to_string(rd() % 1000000);
-        // A new file gets 0666 less the umask, like any file the user creates.
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                    existing ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
+    // A new file gets 0666 less the umask, like any file the user creates.
+    ReplacementFile file(target, existing ? 0600 : 0666);
+    if (!file.valid()) return false;
     bool ok = true;
     if (existing) {
         // Keep owner and group where allowed (only root may give a file away).
-        if (::fchown(fd, existing->st_uid, existing->st_gid) != 0) {
+        if (::fchown(file.get(), existing->st_uid, existing->st_gid) != 0) {
             // Not permitted for an ordinary user; the file stays the writer's.
         }
-        ok = ::fchmod(fd, existing->st_mode & 07777) == 0;
+        ok = ::fchmod(file.get(), existing->st_mode & 07777) == 0;
     }
-    ok = ok && WriteAll(fd, content) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    int dfd = ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    return ok && WriteAll(file.get(), content) && file.Commit();
 }
 
 std::mutex& WriteMutex() {
@@ -611,8 +581,7 @@ bool IniWriteValue(const std::string& file, std::string_view section, std::strin
     }
     if (!updated) return true;
 
-    if (exists && ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0))
-        return false;
+    if (exists && !IsReplaceable(target, st)) return false;
 
     bool ok = ReplaceFile(target, *updated, exists ? &st : nullptr);
     ForgetFile(file);
