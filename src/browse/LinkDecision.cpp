@@ -113,10 +113,8 @@ void ParseExtensionList(std::vector<std::string>& list, const std::string& value
 void LoadExtensionList(std::vector<std::string>& list, bool fromSettingsFile,
                        const Settings& settings)
 {
-    std::string value;
-    if (fromSettingsFile) value = settings.ReadSetting("Ext", "Ext", "");
-    if (value.empty()) value = settings.GetProfileString("Ext", "Ext");
-    ParseExtensionList(list, value);
+    ParseExtensionList(list, fromSettingsFile ? settings.ReadTextSetting("Ext", "Ext")
+                                              : settings.GetProfileString("Ext", "Ext"));
 }
 
 std::string ProgramSectionName(const std::string& url)

@@ -12,10 +12,7 @@ constexpr const char* kBorderlessKey = "Randlos";
 
 int ReadBorderlessSwitch(const Settings& settings)
 {
-    const std::string text = settings.ReadSetting(kSection, kBorderlessKey, "");
-    if (!text.empty())
-        return AtoiClamped(text);
-    return settings.GetProfileInt(kSection, kBorderlessKey, 0);
+    return settings.ReadIntSetting(kSection, kBorderlessKey, 0);
 }
 
 bool ReadAddressBarSwitch(const Settings& settings)
