@@ -1,11 +1,11 @@
 #include "app/BrevolaApp.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <system_error>
 
 #include "app/CommandLine.h"
+#include "platform/SearchPath.h"
 
 namespace brevola {
 
@@ -16,8 +16,7 @@ namespace {
 // that do not exist) stays as written.
 std::string SystemFormIfExists(const std::string& path) {
     const std::string system = ToSystemPath(path);
-    struct stat st {};
-    return ::stat(system.c_str(), &st) == 0 ? system : path;
+    return PathExists(system) ? system : path;
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include "app/CommandLine.h"
 
-#include <sys/stat.h>
-
 #include "app/Util.h"
+#include "platform/SearchPath.h"
 
 namespace brevola {
 
@@ -41,8 +40,7 @@ static bool IsSwitch(const std::string& arg) {
     if (head.find('/') != std::string_view::npos) {
         return false;
     }
-    struct stat st {};
-    return arg.size() == 1 || ::stat(arg.c_str(), &st) != 0;
+    return arg.size() == 1 || !PathExists(arg);
 }
 
 void CMyCommandLineInfo::ParseCommandLine(const std::vector<std::string>& args) {

@@ -1,6 +1,6 @@
 #include "app/Util.h"
 
-#include <sys/stat.h>
+#include "platform/SearchPath.h"
 
 namespace brevola {
 
@@ -37,11 +37,6 @@ void CUtil::Split(std::string_view path) {
     m_strExt = ext;
 }
 
-static bool Exists(const std::string& path) {
-    struct stat st {};
-    return ::stat(ToSystemPath(path).c_str(), &st) == 0;
-}
-
 std::string ResolvePath(std::string_view path, const CUtil& exeParts, bool checkExists) {
     CUtil parts;
     parts.Split(path);
@@ -61,7 +56,7 @@ std::string ResolvePath(std::string_view path, const CUtil& exeParts, bool check
     result += parts.m_strFName;
     result += parts.m_strExt;
 
-    if (checkExists && !Exists(result)) {
+    if (checkExists && !PathExists(ToSystemPath(result))) {
         return std::string(path);
     }
     return result;
