@@ -1,5 +1,6 @@
 #!/bin/bash
-# Installs the Debian 12 packages that building, testing and running need.
+# Installs the Debian 12 packages that building, testing and running need,
+# and any further packages (names or ./file.deb) given as arguments.
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
@@ -12,12 +13,16 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils dbus-x11 at-spi2-core
   policykit-1 passwd python3 xfonts-base fonts-dejavu-core shared-mime-info locales
   imagemagick python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 surf
+  "$@"
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  $SUDO apt-get update
-  $SUDO apt-get install -y "${missing[@]}"
+  # Another package manager run (unattended upgrades, a second build) may
+  # hold the dpkg lock: wait for it, up to a bound, instead of failing.
+  WAIT=(-o DPkg::Lock::Timeout="${BREVOLA_APT_LOCK_TIMEOUT:-600}")
+  $SUDO apt-get "${WAIT[@]}" update
+  $SUDO apt-get "${WAIT[@]}" install -y "${missing[@]}"
 fi

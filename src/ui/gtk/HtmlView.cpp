@@ -4,17 +4,33 @@
 
 namespace brevola {
 
+namespace {
+
+// The web context of every pane. Its website data (cookies, storage, caches,
+// the HSTS list) lives in memory only: a kiosk leaves nothing in the home
+// directory of its user, and nothing is carried from one run to the next.
+WebKitWebContext* PaneContext()
+{
+    static WebKitWebContext* context = [] {
+        WebKitWebContext* created = webkit_web_context_new_ephemeral();
+        // Prepared local pages, not a web browser's worth of history and
+        // caches: the smallest cache model keeps the web process lean.
+        webkit_web_context_set_cache_model(created, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        return created;
+    }();
+    return context;
+}
+
+}  // namespace
+
 CHtmlViewBase::CHtmlViewBase(Pane pane, WebKitWebView* related, HtmlViewEvents events)
     : m_pane(pane), m_events(std::move(events))
 {
-    if (related == nullptr) {
-        // Prepared local pages, not a web browser's worth of history and
-        // caches: the smallest cache model keeps the web process lean.
-        webkit_web_context_set_cache_model(webkit_web_context_get_default(),
-                                           WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    }
-    GtkWidget* widget = related != nullptr ? webkit_web_view_new_with_related_view(related)
-                                           : webkit_web_view_new();
+    // A related view shares the context (and the web process) of the first.
+    GtkWidget* widget =
+        related != nullptr
+            ? webkit_web_view_new_with_related_view(related)
+            : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", PaneContext(), nullptr));
     m_view = WEBKIT_WEB_VIEW(g_object_ref_sink(widget));
 
     WebKitSettings* settings = webkit_web_view_get_settings(m_view);

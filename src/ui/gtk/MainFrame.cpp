@@ -79,6 +79,21 @@ std::optional<bool> LeftControlHeldNow()
     return std::nullopt;
 }
 
+// Whether a window manager runs on the window's screen. Without one no
+// one acts on a request to maximise; the window then covers the work area
+// itself. Outside X11 the compositor always manages the window.
+bool WindowManagerRuns()
+{
+#ifdef GDK_WINDOWING_X11
+    GdkScreen* screen = gdk_screen_get_default();
+    if (screen != nullptr && GDK_IS_X11_SCREEN(screen)) {
+        const char* name = gdk_x11_screen_get_window_manager_name(screen);
+        return name != nullptr && g_strcmp0(name, "unknown") != 0;
+    }
+#endif
+    return true;
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame(CBrevolaApp& app)
@@ -142,6 +157,10 @@ bool CMainFrame::Create()
     const Settings& settings = m_app.m_settings;
     m_bBorderless = ReadBorderlessSwitch(settings) != 0;
     m_bAddressBar = !m_bBorderless && ReadAddressBarSwitch(settings);
+
+    // Files picked in the open dialog are not added to the desktop's list
+    // of recently used files: a kiosk leaves no trace in the home directory.
+    g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
 
     m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     if (GdkPixbuf* icon = LoadIconPixbuf("brevola", 48, 48)) {
@@ -398,8 +417,11 @@ void CMainFrame::OnKeymapStateChanged(GdkKeymap*, gpointer self)
 void CMainFrame::Show(bool maximize)
 {
     m_bStartMaximized = maximize;
-    if (maximize)
+    if (maximize) {
         gtk_window_maximize(m_window);
+        if (!WindowManagerRuns())
+            CoverWorkArea();
+    }
     gtk_widget_show(GTK_WIDGET(m_window));
     // The first pane is the active one at start.
     CHtmlViewBase* first = m_bTwoPanes ? static_cast<CHtmlViewBase*>(m_pLeft.get())
@@ -407,6 +429,26 @@ void CMainFrame::Show(bool maximize)
     if (first != nullptr)
         gtk_widget_grab_focus(first->Widget());
     gdk_display_flush(gdk_display_get_default());
+}
+
+void CMainFrame::CoverWorkArea()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr)
+        return;
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    if (area.width <= 0 || area.height <= 0)
+        return;
+    // The window is maximised from here on: its geometry reports no longer
+    // replace the normal rectangle that the close stores.
+    m_placement.OnState(true, false);
+    gtk_window_move(m_window, area.x, area.y);
+    gtk_window_resize(m_window, area.width, area.height);
+    m_bRatioPending = true;
 }
 
 void CMainFrame::OnStartPages(const std::vector<std::string>& pages)
@@ -653,9 +695,24 @@ void CMainFrame::GetColumnWidths(int& w0, int& w1) const
         return;
     GtkWidget* left = gtk_paned_get_child1(GTK_PANED(m_wndSplitter));
     GtkWidget* right = gtk_paned_get_child2(GTK_PANED(m_wndSplitter));
-    if (left != nullptr && gtk_widget_get_visible(left))
+    bool leftShown = left != nullptr && gtk_widget_get_visible(left);
+    bool rightShown = right != nullptr && gtk_widget_get_visible(right);
+    GdkWindow* handle = gtk_paned_get_handle_window(GTK_PANED(m_wndSplitter));
+    if (leftShown && rightShown && handle != nullptr) {
+        // Both columns share the splitter's width less its bar; the left
+        // one is as wide as the bar's position. (A column that has not
+        // been given its share yet is allocated 1 pixel, which must not
+        // count into the total.)
+        int total = gtk_widget_get_allocated_width(m_wndSplitter) - gdk_window_get_width(handle);
+        if (total <= 1)
+            return;
+        w0 = std::clamp(gtk_paned_get_position(GTK_PANED(m_wndSplitter)), 0, total);
+        w1 = total - w0;
+        return;
+    }
+    if (leftShown)
         w0 = gtk_widget_get_allocated_width(left);
-    if (right != nullptr && gtk_widget_get_visible(right))
+    if (rightShown)
         w1 = gtk_widget_get_allocated_width(right);
     // A column that never got a real size counts as 0.
     if (w0 <= 1 && w1 <= 1)

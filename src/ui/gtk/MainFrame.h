@@ -88,6 +88,9 @@ private:
     void UpdateCommandUI();
     void UpdateIndicators();
     void ApplySplitterRatio();
+    // Maximised start without a window manager: the window takes the
+    // monitor's work area itself.
+    void CoverWorkArea();
     void RegisterCommandWidget(int id, GtkWidget* widget);
     void ActivatePane(int step);
     PaneSet Panes() const;
