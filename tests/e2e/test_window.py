@@ -113,9 +113,9 @@ class Window(E2ETestCase):
 
     def test_run_leaves_no_trace_in_home(self):
         s = self.session
-        # A page from a web server that sets a cookie, local storage and
-        # a cached resource, then a click into the open dialog's world:
-        # none of it may be kept below the home directory.
+        # A page from a web server that sets a cookie, local storage, an
+        # indexed database and cacheable, HSTS-marked responses: none of it
+        # may be kept below the home directory.
         served = s.dir("served")
         with open(os.path.join(served, "index.htm"), "w", encoding="utf-8") as f:
             f.write(block_page("Web-Seite", [], background=PAGE, script=(
@@ -141,10 +141,12 @@ class Window(E2ETestCase):
         url = "http://127.0.0.1:%d/index.htm" % server.server_address[1]
 
         profile = s.path("profile.ini")
-        write_ini(profile, placement_profile([("Allgemein", [("Darstellung", 0)])]))
+        write_ini(profile, placement_profile())
+        settings = s.path("settings.ini")
+        write_ini(settings, [("Allgemein", [("Darstellung", 0), ("MitAdressenZeile", 1)])])
         roots = [s.home, s.config_home, s.data_home, s.cache_home]
         before = listing(*roots)
-        s.start(["INI=" + profile, url])
+        s.start(["INI=" + profile, "PARAM=" + settings, url])
         s.wait_title("Web-Seite")
         s.wait_box(PAGE)
         self.close_by_signal()

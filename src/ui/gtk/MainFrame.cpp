@@ -158,10 +158,6 @@ bool CMainFrame::Create()
     m_bBorderless = ReadBorderlessSwitch(settings) != 0;
     m_bAddressBar = !m_bBorderless && ReadAddressBarSwitch(settings);
 
-    // Files picked in the open dialog are not added to the desktop's list
-    // of recently used files: a kiosk leaves no trace in the home directory.
-    g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
-
     m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     if (GdkPixbuf* icon = LoadIconPixbuf("brevola", 48, 48)) {
         gtk_window_set_icon(m_window, icon);
