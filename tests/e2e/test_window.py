@@ -111,6 +111,22 @@ class Window(E2ETestCase):
                           explorer.get("cy")),
                          (str(WINDOW_X), str(WINDOW_Y), str(WINDOW_CX), str(WINDOW_CY)))
 
+    def test_icons_need_no_svg_renderer(self):
+        s = self.session
+        page = s.write("seite.htm", block_page("Symbole", [], background=PAGE))
+        profile = s.path("profile.ini")
+        write_ini(profile, placement_profile([("Allgemein", [("Darstellung", 1)])]))
+        s.start(["INI=" + profile, page, page])
+        s.wait_box(PAGE)
+        with open("/proc/%d/maps" % s.proc.pid, encoding="utf-8") as f:
+            maps = f.read()
+        # The toolbar images and the window icon are drawn (their own
+        # pixels, not a theme's fallback) without an SVG renderer.
+        self.assertNotIn("librsvg", maps)
+        self.assertNotIn("libpixbufloader-svg", maps)
+        self.close_by_signal()
+
+
     def test_run_leaves_no_trace_in_home(self):
         s = self.session
         # A page from a web server that sets a cookie, local storage, an

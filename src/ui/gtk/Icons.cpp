@@ -6,18 +6,23 @@ namespace brevola {
 
 GdkPixbuf* LoadIconPixbuf(std::string_view name, int width, int height)
 {
-    const EmbeddedIcon* icon = FindEmbeddedIcon(name);
+    const EmbeddedIcon* icon = FindEmbeddedIcon(name, width, height);
     if (icon == nullptr)
         return nullptr;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    gdk_pixbuf_loader_set_size(loader, width, height);
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (loader == nullptr)
+        return nullptr;
     GdkPixbuf* result = nullptr;
     bool ok = gdk_pixbuf_loader_write(loader, icon->data, icon->size, nullptr);
     ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
     if (ok) {
-        result = gdk_pixbuf_loader_get_pixbuf(loader);
-        if (result != nullptr)
-            g_object_ref(result);
+        GdkPixbuf* image = gdk_pixbuf_loader_get_pixbuf(loader);
+        if (image != nullptr) {
+            if (gdk_pixbuf_get_width(image) == width && gdk_pixbuf_get_height(image) == height)
+                result = GDK_PIXBUF(g_object_ref(image));
+            else
+                result = gdk_pixbuf_scale_simple(image, width, height, GDK_INTERP_BILINEAR);
+        }
     }
     g_object_unref(loader);
     return result;

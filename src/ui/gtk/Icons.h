@@ -1,6 +1,6 @@
 #pragma once
 // The program icon and the toolbar button images, compiled into the
-// program from res/icons.
+// program from res/icons/png.
 #include <cstddef>
 #include <string_view>
 
@@ -8,17 +8,22 @@
 
 namespace brevola {
 
+// One image of an icon, a PNG file drawn at width x height.
 struct EmbeddedIcon {
     const char* name;
+    int width;
+    int height;
     const unsigned char* data;
     std::size_t size;
 };
 
-// The icon of that base name ("back", "brevola", ...); nullptr when unknown.
-const EmbeddedIcon* FindEmbeddedIcon(std::string_view name);
+// The image of the icon of that base name ("back", "brevola", ...) drawn at
+// width x height, else its largest image; nullptr when the name is unknown.
+const EmbeddedIcon* FindEmbeddedIcon(std::string_view name, int width, int height);
 
-// The icon rendered at width x height; nullptr when it is unknown or cannot
-// be read. The caller owns the reference.
+// The icon at width x height (its image of that size, else its largest one
+// scaled); nullptr when it is unknown or cannot be read. The caller owns
+// the reference.
 GdkPixbuf* LoadIconPixbuf(std::string_view name, int width, int height);
 
 // Image name of a toolbar command; nullptr for a command without one.
