@@ -1,6 +1,8 @@
 // Cost of a settings lookup in a large settings file (10,000 sections):
 // served from the parsed copy, and after the file changed, against one
-// plain stat of the same file.
+// plain stat of the same file. Reads of a large profile file (100,000
+// sections) that was written just before, and saving an address history of
+// 100,000 entries in one write.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/Settings.h"
+#include "platform/IniStore.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -89,6 +93,62 @@ void BM_ReadSettingAfterChange(benchmark::State& state) {
     File().Touch(1'000'000'000, 0);
 }
 BENCHMARK(BM_ReadSettingAfterChange)->Unit(benchmark::kMillisecond);
+
+// A profile file of 100,000 sections, written through the store just
+// before each round; then the reads that follow at once. A copy parsed
+// while the file's times are current is parsed again at the next read, but
+// only until the clock has moved past them. "parses" counts the parses per
+// round.
+void BM_ReadProfileWrittenJustBefore(benchmark::State& state) {
+    constexpr int kProfileSections = 100000;
+    constexpr int kReads = 20;
+    brevola::test::TempDir dir;
+    const std::string file = dir.file("profile.ini");
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 0; i < kProfileSections; ++i) out << "[Bereich " << i << "]\nWert=" << i << "\n";
+    }
+    std::uint64_t parses = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        brevola::IniWriteValue(file, "Explorer", "Teiler", std::to_string(++round));
+        const std::uint64_t before = brevola::IniParseCount();
+        state.ResumeTiming();
+        for (int i = 0; i < kReads; ++i) {
+            auto v = brevola::IniReadValue(file, "Bereich 99999", "Wert");
+            benchmark::DoNotOptimize(v);
+        }
+        parses += brevola::IniParseCount() - before;
+    }
+    state.counters["parses"] = benchmark::Counter(static_cast<double>(parses), benchmark::Counter::kAvgIterations);
+    state.SetItemsProcessed(state.iterations() * kReads);
+}
+BENCHMARK(BM_ReadProfileWrittenJustBefore)->Unit(benchmark::kMillisecond);
+
+// Replacing an address history of 100,000 entries by another one of the
+// same size: one write of 100,002 changes.
+void BM_SaveAddressHistory(benchmark::State& state) {
+    constexpr int kEntries = 100000;
+    brevola::test::TempDir dir;
+    const std::string file = dir.file("profile.ini");
+    brevola::IniWriteValue(file, "Allgemein", "Darstellung", "1");
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<brevola::IniChange> changes;
+        changes.reserve(kEntries + 2);
+        changes.push_back(brevola::IniChange{"Adressen", "", std::nullopt, true});
+        changes.push_back(brevola::IniChange{"Adressen", "Count", std::to_string(kEntries)});
+        ++round;
+        for (int i = 0; i < kEntries; ++i)
+            changes.push_back(brevola::IniChange{"Adressen", std::to_string(i),
+                                                 "http://server/seite" + std::to_string(i) + "?r=" + std::to_string(round)});
+        state.ResumeTiming();
+        if (!brevola::IniWriteValues(file, changes)) state.SkipWithError("the write failed");
+    }
+}
+BENCHMARK(BM_SaveAddressHistory)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,29 +1,33 @@
 // brevola-check: checks a Brevola settings file, or tells what Brevola
 // would do with given addresses, without starting or opening anything.
 //
-//   brevola-check [--json] [--profile FILE] SETTINGS [ADDRESS ...]
+//   brevola-check [--json] [--profile FILE] [--exe-dir DIR] SETTINGS [ADDRESS ...]
 //
 // Without addresses every program definition, the "Init" and "Exit" lists,
-// the extension list and the "Allgemein" values are checked; each finding
-// is one line "error: [section] key: text" (or "warning:", "info:").
-// With addresses each address gives one line with the action Brevola would
-// take. --json writes one JSON object per line instead.
+// the extension list, the "Allgemein" values, the section and key names and
+// the values Brevola reads are checked; each finding is one line
+// "error: [section] key: text" (or "warning:", "info:"). With addresses
+// each address gives one line with the action Brevola would take. --json
+// writes one JSON object per line instead.
 //
-// %PathExe% stands for the directory of this tool (install it beside
-// brevola). Without --profile no profile file is consulted.
+// %PathExe% stands for the directory of the brevola program this tool
+// belongs to (or --exe-dir). Without --profile no profile file is
+// consulted.
 //
 // Exit status: 0 no errors (warnings allowed), 1 errors found, 2 the
 // settings file cannot be read or the call is wrong.
 // Passwords are never printed.
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <iostream>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -34,11 +38,23 @@
 #include "app/Util.h"
 #include "browse/LinkDecision.h"
 #include "browse/ProgramDefinition.h"
+#include "check/FileText.h"
+#include "check/KnownNames.h"
+#include "check/Report.h"
+#include "check/ValueScan.h"
 #include "platform/Desktop.h"
 #include "platform/IniStore.h"
 #include "platform/SearchPath.h"
 
+#ifndef BREVOLA_VERSION
+#error "BREVOLA_VERSION must name the project version"
+#endif
+#ifndef BREVOLA_BUILD_EXE_DIR
+#error "BREVOLA_BUILD_EXE_DIR must name brevola's build directory relative to this tool's"
+#endif
+
 using namespace brevola;
+using namespace brevola::check;
 
 namespace {
 
@@ -46,93 +62,10 @@ constexpr int kExitOk = 0;
 constexpr int kExitErrors = 1;
 constexpr int kExitUnusable = 2;
 
-// ---------------------------------------------------------------- JSON --
-
-// Valid UTF-8 sequences pass; quotes, backslashes and control characters
-// are escaped; a byte that is not part of valid UTF-8 becomes U+FFFD.
-std::string JsonString(std::string_view s)
-{
-    std::string out = "\"";
-    std::size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-            }
-            ++i;
-            continue;
-        }
-        // Length and lowest code point of the sequence this lead byte starts.
-        std::size_t len = 0;
-        unsigned min = 0;
-        unsigned cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) { len = 2; min = 0x80; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { len = 3; min = 0x800; cp = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { len = 4; min = 0x10000; cp = c & 0x07; }
-        bool valid = len != 0 && i + len <= s.size();
-        for (std::size_t k = 1; valid && k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) valid = false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (valid && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
-        if (valid) {
-            out.append(s.substr(i, len));
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    out += '"';
-    return out;
-}
-
-// --------------------------------------------------------- findings --
-
-enum class Level { Error, Warning, Info };
-
-class Report {
-public:
-    explicit Report(bool json) : m_json(json) {}
-
-    void Add(Level level, const std::string& section, const std::string& key,
-             const std::string& text)
-    {
-        if (level == Level::Error) ++m_errors;
-        const char* name = level == Level::Error ? "error" : level == Level::Warning ? "warning"
-                                                                                    : "info";
-        if (m_json) {
-            std::cout << "{\"level\":" << JsonString(name) << ",\"section\":" << JsonString(section)
-                      << ",\"key\":" << JsonString(key) << ",\"message\":" << JsonString(text)
-                      << "}\n";
-        } else {
-            std::cout << name << ": [" << section << "]";
-            if (!key.empty()) std::cout << ' ' << key;
-            std::cout << ": " << text << '\n';
-        }
-    }
-    int Errors() const { return m_errors; }
-
-private:
-    bool m_json;
-    int m_errors = 0;
-};
+// The program whose directory %PathExe% stands for.
+constexpr const char* kProgramName = "brevola";
+// Where the build tree puts it, relative to this tool's directory.
+constexpr const char* kBuildExeDir = BREVOLA_BUILD_EXE_DIR;
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -141,28 +74,75 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 // The sections of the settings file in file order, each with its key names
 // and marked when a section of its name comes earlier.
 struct IniSection {
-    std::string name;
-    std::vector<std::string> keys;
-    bool duplicate = false;  // a later section of a name already seen
+    const std::string& name;
+    const std::vector<std::string>& keys;
+    bool duplicate;  // a later section of a name already seen
 };
 
-std::vector<IniSection> MarkDuplicates(const std::vector<IniSectionKeys>& listed)
-{
-    std::vector<IniSection> sections;
-    for (const IniSectionKeys& l : listed) {
-        IniSection section{l.name, l.keys};
-        for (const IniSection& s : sections)
-            if (EqualsNoCase(s.name, l.name)) section.duplicate = true;
-        sections.push_back(std::move(section));
+class Sections {
+public:
+    explicit Sections(const std::vector<IniSectionKeys>& listed)
+    {
+        m_sections.reserve(listed.size());
+        m_first.reserve(listed.size());
+        for (const IniSectionKeys& l : listed) {
+            const bool duplicate = !m_first.emplace(LowerAscii(l.name), m_sections.size()).second;
+            m_sections.push_back(IniSection{l.name, l.keys, duplicate});
+        }
     }
-    return sections;
+
+    const std::vector<IniSection>& All() const { return m_sections; }
+
+    // The section of that name that Brevola reads; nullptr when none.
+    const IniSection* Find(std::string_view name) const
+    {
+        auto it = m_first.find(LowerAscii(name));
+        return it == m_first.end() ? nullptr : &m_sections[it->second];
+    }
+
+private:
+    std::vector<IniSection> m_sections;  // refers into the listing it was made of
+    std::unordered_map<std::string, std::size_t> m_first;  // lower-case name -> index
+};
+
+// The keys of "Init" and "Exit" that run, as written.
+using RunKeys = std::unordered_map<std::string, std::unordered_set<std::string>>;
+
+// A path as compared with others: '/' separators, no trailing '/'.
+std::string ComparablePath(std::string_view path)
+{
+    std::string p = ToSystemPath(path);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
 }
 
-const IniSection* FindSection(const std::vector<IniSection>& sections, std::string_view name)
+// Files and directories that the "Init" list creates before any program
+// link can start (program links wait for the list), with the key of the
+// line that creates each.
+using CreatedPaths = std::unordered_map<std::string, std::string>;
+
+CreatedPaths PathsCreatedByInit(const Settings& settings, const ExpansionContext& ctx)
 {
-    for (const IniSection& s : sections)
-        if (!s.duplicate && EqualsNoCase(s.name, name)) return &s;
-    return nullptr;
+    CreatedPaths created;
+    for (int n = 1;; ++n) {
+        const std::string key = std::to_string(n);
+        const std::string line = settings.ReadSetting("Init", key, "");
+        if (line.empty()) break;
+        const std::optional<FileCommand> command =
+            ParseFileCommand(ExpandPlaceholders(line, ctx.exeDir, ctx.tempDir, ctx.env));
+        if (!command) continue;
+        if (command->kind == FileCommand::Kind::MkDir)
+            created.emplace(ComparablePath(command->path), key);
+        else if (command->kind == FileCommand::Kind::Copy)
+            created.emplace(ComparablePath(command->destination), key);
+    }
+    return created;
+}
+
+const std::string* CreatedBy(const CreatedPaths& created, const std::string& path)
+{
+    auto it = created.find(ComparablePath(path));
+    return it == created.end() ? nullptr : &it->second;
 }
 
 // ------------------------------------------------------------ checks --
@@ -186,8 +166,41 @@ bool IsDirectory(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// What the file system says about the paths the checks ask for, asked once
+// for each path: a large file names the same programs and directories
+// again and again.
+class FileFacts {
+public:
+    explicit FileFacts(std::optional<std::string> pathVar) : m_pathVar(std::move(pathVar)) {}
+
+    bool Exists(const std::string& path) { return Ask(m_exists, path, PathExists); }
+    bool IsDirectory(const std::string& path) { return Ask(m_directories, path, ::IsDirectory); }
+    // A name without '/' that names a program on $PATH.
+    bool OnPath(const std::string& name)
+    {
+        return Ask(m_onPath, name, [this](const std::string& n) {
+            return FindProgramOnPath(n, m_pathVar).has_value();
+        });
+    }
+
+private:
+    template <typename Query>
+    static bool Ask(std::unordered_map<std::string, bool>& known, const std::string& path,
+                    Query query)
+    {
+        auto it = known.find(path);
+        if (it == known.end()) it = known.emplace(path, query(path)).first;
+        return it->second;
+    }
+
+    std::optional<std::string> m_pathVar;
+    std::unordered_map<std::string, bool> m_exists;
+    std::unordered_map<std::string, bool> m_directories;
+    std::unordered_map<std::string, bool> m_onPath;
+};
+
 void CheckProgramSection(Report& report, const Settings& settings, const ExpansionContext& ctx,
-                         const std::string& section)
+                         const CreatedPaths& created, FileFacts& files, const std::string& section)
 {
     ProgramDefinition def;
     if (!ReadProgramDefinition(settings, ctx, section, def)) {
@@ -203,6 +216,8 @@ void CheckProgramSection(Report& report, const Settings& settings, const Expansi
                        std::to_string(FlagsValue(def.Flags)));
 
     const std::string program = d.program;
+    const bool hasSlash = program.find('/') != std::string::npos;
+    const std::string* createdBy = nullptr;
     if (program.empty()) {
         report.Add(Level::Error, section, "Programm",
                    "empty: only Parameter is set, so nothing can be started");
@@ -210,14 +225,17 @@ void CheckProgramSection(Report& report, const Settings& settings, const Expansi
         report.Add(Level::Info, section, "Programm",
                    "started directly: " + d.program +
                        (d.way == StartWay::Logon ? " (as user " + d.user + ")" : ""));
-    } else if (HasUriScheme(def.Programm) && !PathExists(program)) {
+    } else if (HasUriScheme(def.Programm) && !files.Exists(program)) {
         report.Add(Level::Info, section, "Programm",
                    "address opened with its default application: " + program);
-    } else if (program.find('/') == std::string::npos && !PathExists(program) &&
-               !FindProgramOnPath(program, ctx.env("PATH"))) {
+    } else if (!hasSlash && !files.Exists(program) && !files.OnPath(program)) {
         report.Add(Level::Error, section, "Programm",
                    "not found: " + Quoted(program) + " is no program on $PATH");
-    } else if (program.find('/') != std::string::npos && !PathExists(program)) {
+    } else if (hasSlash && !files.Exists(program) &&
+               (createdBy = CreatedBy(created, program)) != nullptr) {
+        report.Add(Level::Info, section, "Programm",
+                   "created by line " + *createdBy + " of the \"Init\" list: " + program);
+    } else if (hasSlash && !files.Exists(program)) {
         report.Add(Level::Error, section, "Programm", "not found: " + program);
     } else if (d.way == StartWay::Runas) {
         report.Add(Level::Info, section, "Programm", "started elevated: " + program);
@@ -228,8 +246,14 @@ void CheckProgramSection(Report& report, const Settings& settings, const Expansi
 
     if (!def.Arbeitsverzeichnis.empty()) {
         const std::string dir = ToSystemPath(def.Arbeitsverzeichnis);
-        if (!IsDirectory(dir))
-            report.Add(Level::Error, section, "Arbeitsverzeichnis", "no such directory: " + dir);
+        if (!files.IsDirectory(dir)) {
+            if (const std::string* line = CreatedBy(created, dir))
+                report.Add(Level::Info, section, "Arbeitsverzeichnis",
+                           "created by line " + *line + " of the \"Init\" list: " + dir);
+            else
+                report.Add(Level::Error, section, "Arbeitsverzeichnis",
+                           "no such directory: " + dir);
+        }
     }
 
     if (!def.User.empty()) {
@@ -246,9 +270,9 @@ void CheckProgramSection(Report& report, const Settings& settings, const Expansi
 }
 
 void CheckCommandList(Report& report, const Settings& settings, const ExpansionContext& ctx,
-                      const std::vector<IniSection>& sections, const std::string& section)
+                      const Sections& sections, const std::string& section, RunKeys& runKeys)
 {
-    std::set<std::string> run;
+    std::unordered_set<std::string>& run = runKeys[section];
     int n = 1;
     for (;; ++n) {
         const std::string key = std::to_string(n);
@@ -266,19 +290,17 @@ void CheckCommandList(Report& report, const Settings& settings, const ExpansionC
                            ": no command (\"Copy \", \"Delete \", \"MkDir \" or \"RmDir \" "
                            "followed by exactly one blank)");
     }
-    const IniSection* s = FindSection(sections, section);
+    const IniSection* s = sections.Find(section);
     if (s == nullptr) return;
+    const std::string end = std::to_string(n);
     for (const std::string& key : s->keys) {
-        bool ran = false;
-        for (const std::string& r : run)
-            if (EqualsNoCase(r, key)) ran = true;
-        if (ran) continue;
-        if (key == std::to_string(n))
+        // The keys that ran are decimal numbers, which have no letter case.
+        if (run.count(key) != 0) continue;
+        if (key == end)
             report.Add(Level::Warning, section, key, "empty: the list ends here");
         else
             report.Add(Level::Warning, section, key,
-                       "never runs: the list ends at the missing or empty key " +
-                           std::to_string(n));
+                       "never runs: the list ends at the missing or empty key " + end);
     }
 }
 
@@ -295,7 +317,7 @@ void CheckExtensionList(Report& report, const Settings& settings)
     for (const std::string& e : list) shown += (shown.empty() ? "" : " ") + Quoted(e);
     report.Add(Level::Info, "Ext", "Ext",
                std::string(fromSettings.empty() ? "from the profile file: " : "") + shown);
-    std::set<std::string> seen;
+    std::unordered_set<std::string> seen;
     for (const std::string& e : list) {
         if (e.find_first_of(" \t") != std::string::npos)
             report.Add(Level::Warning, "Ext", "Ext",
@@ -320,23 +342,127 @@ void CheckGeneralValues(Report& report, const Settings& settings)
     }
 }
 
-int CheckSettings(Report& report, const Settings& settings, const ExpansionContext& ctx,
-                  const std::vector<IniSectionKeys>& listed)
+std::string OneOf(const std::vector<std::string>& names)
 {
-    const std::vector<IniSection> sections = MarkDuplicates(listed);
-    for (const IniSection& s : sections) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+        text += Quoted(names[i]);
+    }
+    return text;
+}
+
+// Names Brevola never reads that look like a slip of the pen for one it
+// reads. Other unknown names are left alone: they may be notes of the
+// file's author.
+void CheckNames(Report& report, const Sections& sections)
+{
+    for (const IniSection& s : sections.All()) {
+        if (s.duplicate) continue;
+        const KnownSection* known = FindKnownSection(s.name);
+        if (known == nullptr) {
+            const std::vector<std::string> meant = SuggestSection(s.name);
+            if (meant.empty()) continue;
+            std::string text = "Brevola reads no section of this name; did you mean " +
+                               OneOf(meant) + "?";
+            if (meant.size() == 1) {
+                const KnownSection* m = FindKnownSection(meant.front());
+                if (m != nullptr && !ReadFromSettingsFile(*m))
+                    text += " (a section of the profile file)";
+            }
+            report.Add(Level::Warning, s.name, "", text);
+            continue;
+        }
+        if (!ReadFromSettingsFile(*known)) {
+            report.Add(Level::Info, s.name, "",
+                       "read from the profile file only: it has no effect in the settings file");
+            continue;
+        }
+        for (const std::string& key : s.keys) {
+            if (IsKnownKey(*known, key)) continue;
+            const std::vector<std::string> meant = SuggestKey(*known, key);
+            if (!meant.empty())
+                report.Add(Level::Warning, s.name, key,
+                           "Brevola never reads this key; did you mean " + OneOf(meant) + "?");
+        }
+    }
+}
+
+std::size_t CharacterCount(std::string_view utf8)
+{
+    std::size_t n = 0;
+    for (char c : utf8)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// What the INI rules make of a value that was meant to carry a comment,
+// and values longer than Brevola reads.
+void CheckValue(Report& report, const std::string& section, const std::string& key,
+                const std::string& value)
+{
+    const bool secret = EqualsNoCase(key, "Password");
+    const bool startsWithSemicolon = !value.empty() && value.front() == ';';
+    if (startsWithSemicolon || value.find(" ;") != std::string::npos ||
+        value.find("\t;") != std::string::npos) {
+        std::string text = "\";\" starts a comment only at the beginning of a line; here it is "
+                           "part of the value";
+        if (!secret) text += " " + Quoted(value);
+        if (startsWithSemicolon) text += ", which is therefore not empty";
+        report.Add(Level::Warning, section, key, text);
+    }
+    const std::size_t length = CharacterCount(value);
+    if (length > Settings::kMaxValue) {
+        std::string text = "the value has " + std::to_string(length) +
+                           " characters; Brevola reads only the first " +
+                           std::to_string(Settings::kMaxValue) + " and drops the rest";
+        if (EqualsNoCase(section, "Ext")) text += ", so the entries after that are lost";
+        report.Add(Level::Warning, section, key, text);
+    }
+}
+
+void CheckValues(Report& report, const std::string& settingsFile, const std::string& content,
+                 const Sections& sections, const RunKeys& runKeys)
+{
+    const SuspectKeys suspects = FindSuspectKeys(content, Settings::kMaxValue);
+    if (!suspects.all && suspects.names.empty()) return;
+    for (const IniSection& s : sections.All()) {
+        if (s.duplicate) continue;
+        const KnownSection* known = FindKnownSection(s.name);
+        if (known == nullptr || !ReadFromSettingsFile(*known)) continue;
+        const auto run = runKeys.find(std::string(known->name));
+        for (const std::string& key : s.keys) {
+            if (!suspects.Contains(key) || !IsKnownKey(*known, key)) continue;
+            if (known->listFrom >= 0 && (run == runKeys.end() || run->second.count(key) == 0))
+                continue;  // a list line that never runs
+            if (std::optional<std::string> value = IniReadValue(settingsFile, s.name, key))
+                CheckValue(report, s.name, key, *value);
+        }
+    }
+}
+
+int CheckSettings(Report& report, const Settings& settings, const ExpansionContext& ctx,
+                  const std::string& content, const std::vector<IniSectionKeys>& listed)
+{
+    const Sections sections(listed);
+    for (const IniSection& s : sections.All()) {
         if (s.duplicate)
             report.Add(Level::Warning, s.name, "",
                        "a section of this name comes earlier: this one is never read");
     }
-    for (const IniSection& s : sections) {
+    const CreatedPaths created = PathsCreatedByInit(settings, ctx);
+    FileFacts files(ctx.env("PATH"));
+    for (const IniSection& s : sections.All()) {
         if (!s.duplicate && StartsWithNoCase(s.name, "prog:"))
-            CheckProgramSection(report, settings, ctx, s.name);
+            CheckProgramSection(report, settings, ctx, created, files, s.name);
     }
-    CheckCommandList(report, settings, ctx, sections, "Init");
-    CheckCommandList(report, settings, ctx, sections, "Exit");
+    RunKeys runKeys;
+    CheckCommandList(report, settings, ctx, sections, "Init", runKeys);
+    CheckCommandList(report, settings, ctx, sections, "Exit", runKeys);
     CheckExtensionList(report, settings);
     CheckGeneralValues(report, settings);
+    CheckNames(report, sections);
+    CheckValues(report, settings.m_strSettingsFile, content, sections, runKeys);
     return report.Errors() > 0 ? kExitErrors : kExitOk;
 }
 
@@ -372,10 +498,75 @@ void PrintDecision(const std::string& address, const LinkDecision& d, bool json)
     std::cout << '\n';
 }
 
+// ------------------------------------------------------ command line --
+
+// The lines of --help on where the default of --exe-dir is looked for.
+std::string ExeDirPlaces()
+{
+    const std::string build = kBuildExeDir;
+    if (build.empty())
+        return "                   belongs to, which lies beside it (installed or built)\n";
+    return "                   belongs to: beside this tool (installed, both in bin/),\n"
+           "                   else " +
+           build +
+           "/ relative to it (the build tree), else this\n"
+           "                   tool's own directory\n";
+}
+
+void PrintHelp()
+{
+    std::cout
+        << "Usage: brevola-check [OPTION]... SETTINGS [ADDRESS]...\n"
+           "\n"
+           "Checks the Brevola settings file SETTINGS before it ships, or tells what a\n"
+           "click on each ADDRESS would do. Nothing is started, opened or written.\n"
+           "\n"
+           "Without ADDRESS every program definition [prog:NAME], the \"Init\" and \"Exit\"\n"
+           "lists, the extension list [Ext] and the [Allgemein] values are checked, and\n"
+           "so are the names and values: a section or key that Brevola never reads but\n"
+           "whose name is close to one it reads, a value with \" ;\" (there are no\n"
+           "comments after a value) and a value longer than the "
+        << Settings::kMaxValue
+        << " characters\n"
+           "Brevola reads. Each finding is one line \"error: [section] key: text\" (or\n"
+           "\"warning:\", \"info:\").\n"
+           "With addresses each ADDRESS gives one line with the action Brevola would\n"
+           "take: load, close, none, program (with its way: direct, logon, shell,\n"
+           "runas) or open.\n"
+           "\n"
+           "Options:\n"
+           "  --json           write one JSON object a line instead of text\n"
+           "  --profile FILE   read keys that SETTINGS lacks from the profile file FILE,\n"
+           "                   as Brevola does; without it no profile file is read\n"
+           "  --exe-dir DIR    the directory %PathExe% stands for, that of the brevola\n"
+           "                   program. Default: the directory of the brevola this tool\n"
+        << ExeDirPlaces()
+        << "  --list-keys      print every section and key Brevola reads, with the file\n"
+           "                   it reads it from, and exit\n"
+           "  --help           show this text and exit\n"
+           "  --version        show the version and exit\n"
+           "\n"
+           "Exit status: 0 no errors (warnings allowed), 1 errors found, 2 SETTINGS\n"
+           "cannot be read or the call is wrong. Passwords are never printed.\n";
+}
+
+void PrintKnownKeys()
+{
+    for (const KnownSection& s : KnownSections()) {
+        for (const KnownKey& k : s.keys)
+            std::cout << s.name << '\t' << k.name << '\t' << SourceName(k.source) << '\n';
+        if (s.listFrom >= 0)
+            std::cout << s.name << '\t' << s.listFrom << ", " << s.listFrom + 1 << ", "
+                      << s.listFrom + 2 << ", ...\t" << SourceName(s.listSource) << '\n';
+    }
+}
+
 int Usage(const std::string& problem)
 {
     std::cerr << "brevola-check: " << problem << "\n"
-              << "usage: brevola-check [--json] [--profile FILE] SETTINGS [ADDRESS ...]\n";
+              << "usage: brevola-check [--json] [--profile FILE] [--exe-dir DIR] SETTINGS "
+                 "[ADDRESS ...]\n"
+                 "Try 'brevola-check --help' for more information.\n";
     return kExitUnusable;
 }
 
@@ -385,18 +576,55 @@ std::string DirectoryOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The absolute form of an existing directory, ending in '/', as brevola
+// sees its own directory (symbolic links resolved); nullopt when dir is
+// no directory.
+std::optional<std::string> CanonicalDirectory(const std::string& dir)
+{
+    char buffer[PATH_MAX];
+    if (::realpath(dir.c_str(), buffer) == nullptr || !IsDirectory(buffer)) return std::nullopt;
+    std::string result = buffer;
+    if (result.back() != '/') result += '/';
+    return result;
+}
+
+// The directory of the brevola this tool belongs to: beside it when both
+// are installed, in its build-tree place otherwise, and the tool's own
+// directory when neither holds brevola.
+std::string DefaultExeDir()
+{
+    const std::string toolDir = DirectoryOf(CurrentExecutablePath());
+    const std::string build = kBuildExeDir;
+    for (const std::string& dir : {toolDir, toolDir + build + "/"}) {
+        if ((dir == toolDir || !build.empty()) && IsExecutableFile(dir + kProgramName))
+            if (std::optional<std::string> canonical = CanonicalDirectory(dir)) return *canonical;
+    }
+    return toolDir;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    std::ios::sync_with_stdio(false);
     bool json = false;
     std::optional<std::string> profile;
+    std::optional<std::string> exeDir;
     std::vector<std::string> positional;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (options && arg == "--") {
             options = false;
+        } else if (options && arg == "--help") {
+            PrintHelp();
+            return kExitOk;
+        } else if (options && arg == "--version") {
+            std::cout << "brevola-check (Brevola) " << BREVOLA_VERSION << '\n';
+            return kExitOk;
+        } else if (options && arg == "--list-keys") {
+            PrintKnownKeys();
+            return kExitOk;
         } else if (options && arg == "--json") {
             json = true;
         } else if (options && arg == "--profile") {
@@ -404,6 +632,11 @@ int main(int argc, char** argv)
             profile = argv[++i];
         } else if (options && arg.rfind("--profile=", 0) == 0) {
             profile = arg.substr(10);
+        } else if (options && arg == "--exe-dir") {
+            if (i + 1 >= argc) return Usage("--exe-dir needs a directory");
+            exeDir = argv[++i];
+        } else if (options && arg.rfind("--exe-dir=", 0) == 0) {
+            exeDir = arg.substr(10);
         } else if (options && arg.size() > 1 && arg[0] == '-' && positional.empty()) {
             return Usage("unknown option " + arg);
         } else {
@@ -412,18 +645,30 @@ int main(int argc, char** argv)
     }
     if (positional.empty()) return Usage("no settings file given");
 
+    std::string exeDirectory;
+    if (exeDir) {
+        std::optional<std::string> canonical = CanonicalDirectory(*exeDir);
+        if (!canonical) return Usage("--exe-dir: no such directory: " + *exeDir);
+        exeDirectory = *canonical;
+    } else {
+        exeDirectory = DefaultExeDir();
+    }
+
     const std::string settingsFile = positional.front();
-    const std::optional<std::vector<IniSectionKeys>> listed = IniListSections(settingsFile);
+    std::string problem;
+    const std::optional<std::string> content = ReadRegularFile(settingsFile, problem);
+    std::optional<std::vector<IniSectionKeys>> listed;
+    if (content) listed = IniListSections(settingsFile);
     if (!listed) {
-        std::cerr << "brevola-check: cannot read the settings file " << settingsFile << "\n";
+        std::cerr << "brevola-check: cannot read the settings file " << settingsFile
+                  << (problem.empty() ? "" : ": " + problem) << "\n";
         return kExitUnusable;
     }
 
     Settings settings;
     settings.m_strSettingsFile = settingsFile;
     settings.m_pszProfileName = profile.value_or(std::string());
-    ExpansionContext ctx{DirectoryOf(CurrentExecutablePath()), TemporaryDirectory(),
-                         ProcessEnvironment()};
+    ExpansionContext ctx{exeDirectory, TemporaryDirectory(), ProcessEnvironment()};
 
     if (positional.size() > 1) {
         for (std::size_t i = 1; i < positional.size(); ++i)
@@ -431,5 +676,5 @@ int main(int argc, char** argv)
         return kExitOk;
     }
     Report report(json);
-    return CheckSettings(report, settings, ctx, *listed);
+    return CheckSettings(report, settings, ctx, *content, *listed);
 }

@@ -1,10 +1,14 @@
 #include "app/BrevolaApp.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <system_error>
 
 #include "app/CommandLine.h"
+#include "app/Problems.h"
+#include "app/ProcessMemory.h"
 #include "platform/SearchPath.h"
 
 namespace brevola {
@@ -19,6 +23,22 @@ std::string SystemFormIfExists(const std::string& path) {
     return PathExists(system) ? system : path;
 }
 
+// Why a settings or profile file named on the command line cannot be
+// read: errno of the failing test, EISDIR for a directory; 0 when it can.
+int UnreadableFileError(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return errno;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return EISDIR;
+    }
+    if (::access(path.c_str(), R_OK) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
 }  // namespace
 
 CBrevolaApp::~CBrevolaApp() {
@@ -31,7 +51,7 @@ CBrevolaApp::~CBrevolaApp() {
 StartupPlan CBrevolaApp::PrepareStart(const std::vector<std::string>& args,
                                       const std::string& exePath, const EnvLookup& env) {
     m_bInitRunning = false;
-    LocateProfileFile(m_settings, exePath, env);
+    const std::vector<std::string> createdDirs = LocateProfileFile(m_settings, exePath, env);
 
     CMyCommandLineInfo cmdInfo;
     cmdInfo.ParseCommandLine(args);
@@ -43,12 +63,27 @@ StartupPlan CBrevolaApp::PrepareStart(const std::vector<std::string>& args,
     m_strExeDir = exeParts.m_strDrive + exeParts.m_strDir;
     m_strTempDir = TemporaryDirectory(env);
 
+    // A file named on the command line that cannot be read is used all the
+    // same (the program starts without its values), but not silently.
     if (!cmdInfo.m_strIniFile.empty()) {
         m_settings.m_pszProfileName = ToSystemPath(ResolvePath(cmdInfo.m_strIniFile, exeParts, true));
+        // The per-user profile is not used: the directories made for it go
+        // again (when still empty), so such a run leaves no trace there.
+        for (auto dir = createdDirs.rbegin(); dir != createdDirs.rend(); ++dir) {
+            ::rmdir(dir->c_str());
+        }
+        if (const int error = UnreadableFileError(m_settings.m_pszProfileName)) {
+            ReportFileProblem("profile file", m_settings.m_pszProfileName, error);
+        }
     }
     if (!cmdInfo.m_strParamFile.empty()) {
         m_settings.m_strSettingsFile = ToSystemPath(ResolvePath(cmdInfo.m_strParamFile, exeParts, true));
+        if (const int error = UnreadableFileError(m_settings.m_strSettingsFile)) {
+            ReportFileProblem("settings file", m_settings.m_strSettingsFile, error);
+        }
     }
+    // Passwords of program definitions may be read from here on.
+    ProtectProcessMemory(m_settings);
     if (!cmdInfo.m_strLogFile.empty()) {
         m_log.Open(ToSystemPath(ResolvePath(cmdInfo.m_strLogFile, exeParts, false)), cmdInfo.m_strLogKey);
         m_log.Write(kStartRecord);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "app/Problems.h"
 #include "app/Util.h"
 #include "platform/IniStore.h"
 
@@ -73,10 +74,15 @@ int ParseProfileInt(std::string_view s) {
 // Creates dir and its missing parents; failures are left to the first
 // write of the profile file, which then fails silently. The directories
 // hold per-user data and are created for the user alone.
-void CreateDirectories(const std::string& dir) {
+// Creates dir and the directories above it that are missing; the ones it
+// created are appended to created, outermost first.
+void CreateDirectories(const std::string& dir, std::vector<std::string>& created) {
+    auto make = [&](const std::string& path) {
+        if (::mkdir(path.c_str(), 0700) == 0) created.push_back(path);
+    };
     for (std::size_t pos = dir.find('/', 1); pos != std::string::npos; pos = dir.find('/', pos + 1))
-        ::mkdir(dir.substr(0, pos).c_str(), 0700);
-    ::mkdir(dir.c_str(), 0700);
+        make(dir.substr(0, pos));
+    make(dir);
 }
 
 std::string HomeDirectory(const EnvLookup& env) {
@@ -109,12 +115,21 @@ std::string Settings::GetProfileString(const std::string& section, const std::st
 
 bool Settings::WriteProfileInt(const std::string& section, const std::string& key,
                                int value) const {
-    return IniWriteValue(m_pszProfileName, section, key, std::to_string(value));
+    return WriteProfileChanges({IniChange{section, key, std::to_string(value)}});
 }
 
 bool Settings::WriteProfileString(const std::string& section, const std::string& key,
                                   const std::optional<std::string>& value) const {
-    return IniWriteValue(m_pszProfileName, section, key, value);
+    return WriteProfileChanges({IniChange{section, key, value}});
+}
+
+bool Settings::WriteProfileChanges(const std::vector<IniChange>& changes) const {
+    if (IniWriteValues(m_pszProfileName, changes))
+        return true;
+    // The program goes on; whoever runs it finds the reason in the log of
+    // the session (once per file and run).
+    ReportProfileWriteFailure(m_pszProfileName, IniLastError().code, IniLastError().reason);
+    return false;
 }
 
 int Settings::ReadIntSetting(const std::string& section, const std::string& key, int def) const {
@@ -147,7 +162,9 @@ EnvLookup ProcessEnvironment() {
 // Linux may be far longer than 260 characters, and a cut value would name
 // a different directory. A path the file system cannot take makes the
 // directory creation and later the profile writes fail silently.
-void LocateProfileFile(Settings& settings, const std::string& exePath, const EnvLookup& env) {
+std::vector<std::string> LocateProfileFile(Settings& settings, const std::string& exePath,
+                                           const EnvLookup& env) {
+    std::vector<std::string> created;
     // Only the file name matters; splitting it alone keeps a long directory
     // from emptying the parts.
     std::size_t slash = exePath.find_last_of("/\\");
@@ -157,15 +174,15 @@ void LocateProfileFile(Settings& settings, const std::string& exePath, const Env
     const std::string name = parts.m_strFName;
 
     if (auto u3 = env("U3_APP_DATA_PATH"); u3 && !u3->empty()) {
-        ::mkdir(u3->c_str(), 0700);
+        if (::mkdir(u3->c_str(), 0700) == 0) created.push_back(*u3);
         settings.m_pszProfileName = *u3 + "/" + name + ".ini";
-        return;
+        return created;
     }
     if (auto appData = env("APPDATA"); appData && !appData->empty()) {
         const std::string dir = *appData + "/" + name;
-        ::mkdir(dir.c_str(), 0700);
+        if (::mkdir(dir.c_str(), 0700) == 0) created.push_back(dir);
         settings.m_pszProfileName = dir + "/" + name + ".ini";
-        return;
+        return created;
     }
     std::string base;
     // Relative values of XDG_CONFIG_HOME are invalid and ignored.
@@ -174,8 +191,9 @@ void LocateProfileFile(Settings& settings, const std::string& exePath, const Env
     else
         base = HomeDirectory(env) + "/.config";
     const std::string dir = base + "/" + name;
-    CreateDirectories(dir);
+    CreateDirectories(dir, created);
     settings.m_pszProfileName = dir + "/" + name + ".ini";
+    return created;
 }
 
 int AtoiClamped(std::string_view text) {

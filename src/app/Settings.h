@@ -5,6 +5,9 @@
 #include <optional>
 #include <string_view>
 #include <string>
+#include <vector>
+
+#include "platform/IniStore.h"
 
 namespace brevola {
 
@@ -34,6 +37,9 @@ public:
     // No value deletes the key.
     bool WriteProfileString(const std::string& section, const std::string& key,
                             const std::optional<std::string>& value) const;
+    // Several changes of the profile file in one rewrite (none when they
+    // change nothing); false when the file could not be written.
+    bool WriteProfileChanges(const std::vector<IniChange>& changes) const;
 
     // Integer setting: the settings file's value read with atoi when it is
     // not empty, else the profile file's value (or def).
@@ -52,9 +58,10 @@ EnvLookup ProcessEnvironment();
 // Chooses the per-user profile file for the executable at exePath and
 // creates its directory: $U3_APP_DATA_PATH/NAME.ini, else
 // $APPDATA/NAME/NAME.ini, else $XDG_CONFIG_HOME/NAME/NAME.ini (default
-// ~/.config/NAME/NAME.ini). NAME is the executable's base name.
-void LocateProfileFile(Settings& settings, const std::string& exePath,
-                       const EnvLookup& env = ProcessEnvironment());
+// ~/.config/NAME/NAME.ini). NAME is the executable's base name. Returns the
+// directories it created, outermost first.
+std::vector<std::string> LocateProfileFile(Settings& settings, const std::string& exePath,
+                                           const EnvLookup& env = ProcessEnvironment());
 
 // The C library's atoi, clamped to the int range instead of overflowing.
 int AtoiClamped(std::string_view text);

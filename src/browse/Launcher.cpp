@@ -120,6 +120,23 @@ void ForegroundStep(const StartedProgram& program) {
     }
 }
 
+// The message for a failed start: the system's text for the error. When
+// the file is there but the system says "not found", what is missing is
+// its interpreter (the program of its "#!" line, or the loader of a
+// program built for another system); the message names the program and,
+// where it can be read, that interpreter, and keeps the system's text.
+std::string StartFailureText(const SpawnResult& result) {
+    const std::string systemText = SystemErrorText(result.error);
+    if (result.fileWithoutInterpreter.empty()) return systemText;
+    const std::string interpreter = InterpreterOf(result.fileWithoutInterpreter);
+    std::string text = "Programm \"" + result.fileWithoutInterpreter + "\": ";
+    if (interpreter.empty())
+        text += "Interpreter nicht gefunden";
+    else
+        text += "Interpreter \"" + interpreter + "\" nicht gefunden";
+    return text + " (" + systemText + ")";
+}
+
 void ProcessLaunchThread(Launcher::Impl& impl, LaunchRequest& request) {
     SpawnOptions options;
     ArgumentsOf(request, options.program, options.argv);
@@ -128,7 +145,7 @@ void ProcessLaunchThread(Launcher::Impl& impl, LaunchRequest& request) {
     if (result.error != 0) {
         // An exec never asks for elevation on this system, so there is no
         // case of handing the start on to the desktop's elevated way.
-        if (request.reportErrors) impl.ShowMessage(SystemErrorText(result.error));
+        if (request.reportErrors) impl.ShowMessage(StartFailureText(result));
         return;
     }
     ForegroundStep(result.program);
@@ -168,7 +185,7 @@ void LogonLaunchThread(Launcher::Impl& impl, LaunchRequest& request) {
     options.identity = SpawnIdentity{account.uid, account.gid, account.groups};
     SpawnResult result = SpawnDetached(options);
     if (result.error != 0) {
-        fail(SystemErrorText(result.error));
+        fail(StartFailureText(result));
         return;
     }
     ForegroundStep(result.program);
@@ -194,7 +211,7 @@ void ShellLaunchThread(Launcher::Impl& impl, LaunchRequest& request) {
         options.argv.insert(options.argv.begin(), target);
         options.directory = directory;
         SpawnResult result = SpawnDetached(options);
-        if (result.error != 0) impl.ShowMessage(SystemErrorText(result.error));
+        if (result.error != 0) impl.ShowMessage(StartFailureText(result));
         return;
     }
     if (!OpenWithDefaultApplication(target, error)) impl.ShowMessage(error);

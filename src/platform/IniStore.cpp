@@ -2,21 +2,26 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/FileDescriptor.h"
+#include "platform/ProfileLock.h"
 #include "platform/ReplacementFile.h"
+#include "platform/Spawn.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace brevola {
@@ -24,11 +29,8 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-// A parsed copy is trusted only when the file's modification time lies at
-// least this far before the moment it was read. A file changed again within
-// the same tick of the file system's clock (coarse kernel clock, 2 s on FAT)
-// can keep size and time; such a "racy" copy is read again next time.
-constexpr long long kRacyMarginNs = 2'000'000'000LL;
+// How long a writer waits for another writer's lock.
+constexpr auto kLockWait = std::chrono::seconds(5);
 
 // At most this many files keep a parsed copy.
 constexpr std::size_t kMaxCachedFiles = 32;
@@ -274,6 +276,7 @@ struct FileStamp {
     ino_t ino = 0;
     off_t size = 0;
     long long mtimeNs = 0;
+    long long ctimeNs = 0;
 
     bool operator==(const FileStamp&) const = default;
 };
@@ -283,7 +286,33 @@ long long ToNs(const timespec& ts) {
 }
 
 FileStamp StampOf(const struct stat& st) {
-    return FileStamp{st.st_dev, st.st_ino, st.st_size, ToNs(st.st_mtim)};
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, ToNs(st.st_mtim), ToNs(st.st_ctim)};
+}
+
+// The step of the file system's clock as far as a file's times show it: a
+// time whose nanoseconds end in k zeros may have been cut to 10^k ns; times
+// without a fraction come from a file system that keeps whole seconds, or
+// two (FAT).
+long long TimeStepNs(const struct stat& st) {
+    auto step = [](long ns) {
+        long long s = 1;
+        while (s < 1'000'000'000LL && ns % (s * 10) == 0) s *= 10;
+        return s;
+    };
+    const long long s = std::min(step(st.st_mtim.tv_nsec), step(st.st_ctim.tv_nsec));
+    return s >= 1'000'000'000LL ? 2'000'000'000LL : s;
+}
+
+// Whether a copy parsed from a file with these times, read from the moment
+// readNs of the coarse clock on (the clock the kernel stamps files with),
+// can be trusted while the times stay. Any change after readNs gets times
+// of at least readNs (less the file system's step), so when both times lie
+// before that, a change cannot keep them. Otherwise the copy is "racy": a
+// change in the same tick might have kept size and times, and the next read
+// parses the file again, until the clock has moved past its times.
+bool Settled(const struct stat& st, long long readNs) {
+    const long long step = TimeStepNs(st);
+    return ToNs(st.st_mtim) + step <= readNs && ToNs(st.st_ctim) + step <= readNs;
 }
 
 struct CacheEntry {
@@ -302,47 +331,50 @@ Cache& TheCache() {
     return cache;
 }
 
-// Reads a whole regular file. Opening never blocks (FIFOs, devices are
-// refused).
-bool ReadWholeFile(const std::string& path, std::string& content, struct stat& st, int& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
-    bool ok = false;
+std::atomic<std::uint64_t> g_parseCount{0};
+
+// Reads the rest of the regular file open in fd; size is a hint. A file
+// that grows meanwhile is read to its end.
+bool ReadOpenFile(int fd, std::size_t size, std::string& content, int& error) {
     error = 0;
     try {
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            // Read straight into the string; a file that grows meanwhile is
-            // read to its end.
-            std::size_t used = 0;
-            content.resize(static_cast<std::size_t>(st.st_size) + 1);
-            for (;;) {
-                if (used == content.size()) content.resize(content.size() * 2);
-                ssize_t n = ::read(fd, content.data() + used, content.size() - used);
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) {
-                    error = errno;
-                    break;
-                }
-                if (n == 0) {
-                    ok = true;
-                    break;
-                }
-                used += static_cast<std::size_t>(n);
+        // Read straight into the string.
+        std::size_t used = 0;
+        content.resize(size + 1);
+        for (;;) {
+            if (used == content.size()) content.resize(content.size() * 2);
+            ssize_t n = ::read(fd, content.data() + used, content.size() - used);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = errno;
+                return false;
             }
-            content.resize(used);
-        } else {
-            error = EINVAL;
+            if (n == 0) break;
+            used += static_cast<std::size_t>(n);
         }
+        content.resize(used);
+        return true;
     } catch (const std::bad_alloc&) {
         error = ENOMEM;
     } catch (const std::length_error&) {
         error = ENOMEM;
     }
-    ::close(fd);
-    return ok;
+    return false;
+}
+
+// Reads a whole regular file. Opening never blocks (FIFOs, devices are
+// refused).
+bool ReadWholeFile(const std::string& path, std::string& content, struct stat& st, int& error) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid()) {
+        error = errno;
+        return false;
+    }
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = EINVAL;
+        return false;
+    }
+    return ReadOpenFile(fd.get(), static_cast<std::size_t>(st.st_size), content, error);
 }
 
 // The text of a file's content as UTF-8, without a byte-order mark; a
@@ -357,13 +389,14 @@ std::string_view DecodedText(std::string_view content, std::string& converted) {
 std::shared_ptr<const ParsedIni> LoadParsed(const std::string& file, FileStamp& stamp,
                                             bool& trusted) {
     timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
     std::string content;
     struct stat st{};
     int error = 0;
     if (!ReadWholeFile(file, content, st, error)) return nullptr;
     stamp = StampOf(st);
-    trusted = stamp.mtimeNs <= ToNs(now) - kRacyMarginNs;
+    trusted = Settled(st, ToNs(now));
+    ++g_parseCount;
     try {
         std::string converted;
         return std::make_shared<const ParsedIni>(Parse(DecodedText(content, converted)));
@@ -388,7 +421,11 @@ std::string NoLineBreaks(std::string_view s) {
     return out;
 }
 
-// The new content of the file, or nullopt when the file stays as it is.
+// A file's content as a list of lines to which changes are applied one after
+// the other, each with the same result as rewriting the text for it alone,
+// in time linear in the lines and changes: the first section of each name,
+// and in it the first key line of each name, are found through hash maps.
+// A run of blank lines is one entry.
 //
 // Encoding of what is written: into a file read as UTF-8 (this includes
 // every new, empty or plain-ASCII file) text goes as UTF-8; text given in a
@@ -396,116 +433,323 @@ std::string NoLineBreaks(std::string_view s) {
 // UTF-8 and its other values keep reading the same. Into a file read as
 // Windows-1252 (a file written on Windows) text goes as Windows-1252, so the
 // file keeps one encoding and still reads correctly on both systems;
-// characters that code page cannot hold are written as '?'.
-std::optional<std::string> Edit(const std::string& content, std::string_view sectionIn,
-                                std::string_view keyIn, const std::optional<std::string>& valueIn) {
-    const std::string_view text(content);
-    const std::size_t start = text.starts_with(kBom) ? kBom.size() : 0;
-    const bool utf8 = IsValidUtf8(text.substr(start));
-    auto decode = [&](std::string_view s) { return utf8 ? std::string(s) : Cp1252ToUtf8(s); };
-    auto encode = [&](const std::string& s) {
-        if (utf8) return IsValidUtf8(s) ? s : Cp1252ToUtf8(s);
-        return Utf8ToCp1252(IsValidUtf8(s) ? s : Cp1252ToUtf8(s));
+// characters that code page cannot hold are written as '?'. Since no UTF-8
+// sequence holds a line break, the file is valid UTF-8 exactly when each of
+// its lines is; a change that removes the last invalid line makes the file
+// UTF-8 for the changes after it.
+class Document {
+public:
+    // content must outlive the document.
+    explicit Document(const std::string& content);
+    void Apply(const IniChange& change);
+    std::string Text() const;
+
+private:
+    enum class Kind : unsigned char { Blank, Other, Section, Key };
+    struct Entry {
+        std::string_view body;  // the line without its line break
+        std::string_view term;  // the line break; empty only at the end of the file
+        int prev = -1;
+        int next = -1;
+        int nextSame = -1;  // key lines: the next one of the same name in the section
+        Kind kind = Kind::Other;
+        bool invalid = false;  // body is not valid UTF-8
+    };
+    struct SameName {
+        int first;
+        int last;
+    };
+    struct Section {
+        int header = -1;
+        int lastNonBlank = -1;
+        bool indexed = false;  // keys lists every key line of the section
+        std::unordered_map<std::string, SameName> keys;
     };
 
-    const std::string section = NoLineBreaks(sectionIn);
-    const std::string key = NoLineBreaks(keyIn);
-    std::optional<std::string> value;
-    if (valueIn) value = NoLineBreaks(*valueIn);
+    static Kind KindOf(std::string_view body);
+    std::string Decode(std::string_view s) const { return m_utf8 ? std::string(s) : Cp1252ToUtf8(s); }
+    std::string Encode(const std::string& s) const;
+    std::string NameOf(int entry) const { return LowerAscii(Decode(Classify(m_entries[entry].body).name)); }
+    int Insert(std::string_view body, std::string_view term, int after);
+    void SetBody(int entry, std::string body);
+    void Remove(Section& section, int entry);
+    void AddKey(Section& section, int entry);
+    void IndexSections();
+    void IndexKeys(Section& section);
+    void Settle();
 
-    std::string eol = "\n";
+    std::string_view m_bom;
+    std::string_view m_eol = "\n";
+    std::vector<Entry> m_entries;
+    std::deque<std::string> m_texts;  // bodies of new and changed lines
+    int m_head = -1;
+    int m_tail = -1;
+    std::size_t m_invalid = 0;
+    bool m_utf8 = true;
+    bool m_reindex = false;
+    // The first section of each name (lower-cased, as UTF-8).
+    std::unordered_map<std::string, Section> m_sections;
+};
+
+Document::Kind Document::KindOf(std::string_view body) {
+    if (IsBlankLine(body)) return Kind::Blank;
+    switch (Classify(body).kind) {
+        case LineKind::Section:
+            return Kind::Section;
+        case LineKind::Key:
+            return Kind::Key;
+        default:
+            return Kind::Other;
+    }
+}
+
+Document::Document(const std::string& content) {
+    const std::string_view text(content);
+    const std::size_t start = text.starts_with(kBom) ? kBom.size() : 0;
+    m_bom = text.substr(0, start);
     if (std::size_t t = text.find_first_of("\r\n", start); t != std::string_view::npos)
-        eol = (text[t] == '\r') ? (t + 1 < text.size() && text[t + 1] == '\n' ? "\r\n" : "\r")
-                                : "\n";
-
-    bool sectionFound = false;
-    bool inSection = false;
-    Line lastNonBlank{};
-    std::optional<Line> keyLine;
-    std::string_view keyName;
-    std::string storedValue;
+        m_eol = text[t] == '\n' ? "\n" : (t + 1 < text.size() && text[t + 1] == '\n' ? "\r\n" : "\r");
     ForEachLine(text, start, [&](const Line& l) {
-        std::string_view lineText = text.substr(l.begin, l.end - l.begin);
-        Classified c = Classify(lineText);
-        if (c.kind == LineKind::Section) {
-            if (inSection) return false;  // end of the first section of that name
-            if (EqualsNoCase(decode(c.name), section)) {
-                sectionFound = inSection = true;
-                lastNonBlank = l;
-            }
+        const std::string_view body = text.substr(l.begin, l.end - l.begin);
+        const std::string_view term = text.substr(l.end, l.next - l.end);
+        const Kind kind = KindOf(body);
+        if (kind == Kind::Blank && m_tail >= 0 && m_entries[m_tail].kind == Kind::Blank) {
+            Entry& run = m_entries[m_tail];
+            const std::size_t begin = static_cast<std::size_t>(run.body.data() - text.data());
+            run.body = text.substr(begin, l.end - begin);
+            run.term = term;
             return true;
         }
-        if (!inSection) return true;
-        if (!IsBlankLine(lineText)) lastNonBlank = l;
-        if (c.kind == LineKind::Key && EqualsNoCase(decode(c.name), key)) {
-            keyLine = l;
-            keyName = c.name;
-            storedValue = decode(CutAtNul(c.value));
-            return false;
-        }
+        Entry e;
+        e.body = body;
+        e.term = term;
+        e.kind = kind;
+        e.invalid = kind != Kind::Blank && !IsValidUtf8(body);
+        e.prev = m_tail;
+        m_invalid += e.invalid;
+        m_entries.push_back(e);
+        const int index = static_cast<int>(m_entries.size()) - 1;
+        if (m_tail >= 0)
+            m_entries[m_tail].next = index;
+        else
+            m_head = index;
+        m_tail = index;
         return true;
     });
+    m_utf8 = m_invalid == 0;
+    IndexSections();
+}
 
+std::string Document::Encode(const std::string& s) const {
+    if (m_utf8) return IsValidUtf8(s) ? s : Cp1252ToUtf8(s);
+    return Utf8ToCp1252(IsValidUtf8(s) ? s : Cp1252ToUtf8(s));
+}
+
+// A new line after entry after (-1: at the start). Never a blank line.
+int Document::Insert(std::string_view body, std::string_view term, int after) {
+    m_texts.emplace_back(body);
+    Entry e;
+    e.body = m_texts.back();
+    e.term = term;
+    e.kind = KindOf(e.body);
+    e.invalid = !IsValidUtf8(e.body);
+    m_invalid += e.invalid;
+    e.prev = after;
+    e.next = after >= 0 ? m_entries[after].next : m_head;
+    m_entries.push_back(e);
+    const int index = static_cast<int>(m_entries.size()) - 1;
+    if (e.prev >= 0)
+        m_entries[e.prev].next = index;
+    else
+        m_head = index;
+    if (e.next >= 0)
+        m_entries[e.next].prev = index;
+    else
+        m_tail = index;
+    // A line written as a key may read as a section line ("[k=v]").
+    if (e.kind == Kind::Section) m_reindex = true;
+    return index;
+}
+
+void Document::SetBody(int entry, std::string body) {
+    Entry& e = m_entries[entry];
+    m_invalid -= e.invalid;
+    m_texts.push_back(std::move(body));
+    e.body = m_texts.back();
+    e.invalid = !IsValidUtf8(e.body);
+    m_invalid += e.invalid;
+    // A key named "[k" may turn into a section line ("[k=v]").
+    e.kind = KindOf(e.body);
+    if (e.kind != Kind::Key) m_reindex = true;
+}
+
+void Document::Remove(Section& section, int entry) {
+    Entry& e = m_entries[entry];
+    m_invalid -= e.invalid;
+    if (e.prev >= 0)
+        m_entries[e.prev].next = e.next;
+    else
+        m_head = e.next;
+    if (e.next >= 0)
+        m_entries[e.next].prev = e.prev;
+    else
+        m_tail = e.prev;
+    if (section.lastNonBlank == entry) {
+        // The header at the latest ends the search.
+        int before = e.prev;
+        while (m_entries[before].kind == Kind::Blank) before = m_entries[before].prev;
+        section.lastNonBlank = before;
+    }
+}
+
+void Document::AddKey(Section& section, int entry) {
+    m_entries[entry].nextSame = -1;
+    auto [it, inserted] = section.keys.try_emplace(NameOf(entry), SameName{entry, entry});
+    if (!inserted) {
+        m_entries[it->second.last].nextSame = entry;
+        it->second.last = entry;
+    }
+}
+
+void Document::IndexSections() {
+    m_sections.clear();
+    Section* current = nullptr;
+    for (int i = m_head; i >= 0; i = m_entries[i].next) {
+        const Kind kind = m_entries[i].kind;
+        if (kind == Kind::Section) {
+            auto [it, inserted] = m_sections.try_emplace(NameOf(i));
+            current = inserted ? &it->second : nullptr;  // later sections of a name are not read
+            if (current) current->header = i;
+        }
+        if (current && kind != Kind::Blank) current->lastNonBlank = i;
+    }
+}
+
+void Document::IndexKeys(Section& section) {
+    for (int i = m_entries[section.header].next; i >= 0 && m_entries[i].kind != Kind::Section;
+         i = m_entries[i].next)
+        if (m_entries[i].kind == Kind::Key) AddKey(section, i);
+    section.indexed = true;
+}
+
+// After a change: a line that turned into a section line, or a file that
+// has become valid UTF-8 (its names now read differently), needs the
+// sections found again.
+void Document::Settle() {
+    const bool utf8 = m_invalid == 0;
+    if (utf8 != m_utf8) {
+        m_utf8 = utf8;
+        m_reindex = true;
+    }
+    if (m_reindex) {
+        m_reindex = false;
+        IndexSections();
+    }
+}
+
+void Document::Apply(const IniChange& change) {
+    const std::string sectionName = NoLineBreaks(change.section);
+    auto found = m_sections.find(LowerAscii(sectionName));
+    Section* section = found == m_sections.end() ? nullptr : &found->second;
+    if (section && !section->indexed) IndexKeys(*section);
+
+    if (change.clearSection) {
+        if (!section) return;
+        for (const auto& [name, same] : section->keys)
+            for (int i = same.first; i >= 0; i = m_entries[i].nextSame) Remove(*section, i);
+        section->keys.clear();
+        Settle();
+        return;
+    }
+
+    const std::string key = NoLineBreaks(change.key);
+    std::optional<std::string> value;
+    if (change.value) value = NoLineBreaks(*change.value);
+
+    if (section) {
+        auto same = section->keys.find(LowerAscii(key));
+        if (same != section->keys.end()) {
+            const int entry = same->second.first;
+            if (!value) {
+                Remove(*section, entry);
+                if (m_entries[entry].nextSame >= 0)
+                    same->second.first = m_entries[entry].nextSame;
+                else
+                    section->keys.erase(same);
+            } else {
+                // An existing key keeps its spelling.
+                const Classified c = Classify(m_entries[entry].body);
+                if (Decode(CutAtNul(c.value)) == *value) return;
+                std::string body = std::string(c.name) + "=" + Encode(*value);
+                if (body == m_entries[entry].body) return;
+                SetBody(entry, std::move(body));
+            }
+            Settle();
+            return;
+        }
+        if (!value) return;
+        // A new key after the last non-blank line of the section; at the end
+        // of a file without a final line break, the break goes before it.
+        Entry& last = m_entries[section->lastNonBlank];
+        std::string_view term = m_eol;
+        if (last.term.empty()) std::swap(last.term, term);
+        const int entry = Insert(Encode(key) + "=" + Encode(*value), term, section->lastNonBlank);
+        section->lastNonBlank = entry;
+        if (m_entries[entry].kind == Kind::Key) AddKey(*section, entry);
+        Settle();
+        return;
+    }
+
+    if (!value) return;
+    // A new section at the end of the file, after a line break.
+    if (m_tail >= 0 && m_entries[m_tail].term.empty()) m_entries[m_tail].term = m_eol;
+    const int header = Insert("[" + Encode(sectionName) + "]", m_eol, m_tail);
+    const int entry = Insert(Encode(key) + "=" + Encode(*value), m_eol, header);
+    auto [it, inserted] = m_sections.try_emplace(NameOf(header));
+    if (inserted) {
+        it->second.header = header;
+        it->second.lastNonBlank = entry;
+    }
+    Settle();
+}
+
+std::string Document::Text() const {
+    std::size_t size = m_bom.size();
+    for (int i = m_head; i >= 0; i = m_entries[i].next) size += m_entries[i].body.size() + m_entries[i].term.size();
     std::string out;
-    if (keyLine) {
-        if (!value) {
-            out.reserve(content.size());
-            out.append(text.substr(0, keyLine->begin));
-            out.append(text.substr(keyLine->next));
-            return out;
-        }
-        if (storedValue == *value) return std::nullopt;
-        std::string newLine = std::string(keyName) + "=" + encode(*value);
-        if (newLine == text.substr(keyLine->begin, keyLine->end - keyLine->begin))
-            return std::nullopt;
-        out.reserve(content.size() + newLine.size());
-        out.append(text.substr(0, keyLine->begin));
-        out.append(newLine);
-        out.append(text.substr(keyLine->end));
-        return out;
+    out.reserve(size);
+    out.append(m_bom);
+    for (int i = m_head; i >= 0; i = m_entries[i].next) {
+        out.append(m_entries[i].body);
+        out.append(m_entries[i].term);
     }
-    if (!value) return std::nullopt;
-
-    const std::string keyText = encode(key) + "=" + encode(*value);
-    if (sectionFound) {
-        out.reserve(content.size() + keyText.size() + 2);
-        if (lastNonBlank.next == lastNonBlank.end) {
-            // The line ends the file without a line break.
-            out.append(text.substr(0, lastNonBlank.end));
-            out.append(eol);
-            out.append(keyText);
-            out.append(text.substr(lastNonBlank.end));
-        } else {
-            out.append(text.substr(0, lastNonBlank.next));
-            out.append(keyText);
-            out.append(eol);
-            out.append(text.substr(lastNonBlank.next));
-        }
-        return out;
-    }
-
-    out = content;
-    if (out.size() > start && out.back() != '\n' && out.back() != '\r') out.append(eol);
-    out.append("[" + encode(section) + "]" + eol + keyText + eol);
     return out;
 }
 
-// Writes content to a new file beside target and renames it over target.
-// existing: the stat of the file being replaced, or nullptr for a new file.
-bool ReplaceFile(const std::string& target, const std::string& content, const struct stat* existing) {
-    // A new file gets 0666 less the umask, like any file the user creates.
-    ReplacementFile file(target, existing ? 0600 : 0666);
-    if (!file.valid()) return false;
-    bool ok = true;
-    if (existing) {
-        // Keep owner and group where allowed (only root may give a file away).
-        if (::fchown(file.get(), existing->st_uid, existing->st_gid) != 0) {
-            // Not permitted for an ordinary user; the file stays the writer's.
-        }
-        ok = ::fchmod(file.get(), existing->st_mode & 07777) == 0;
-    }
-    return ok && WriteAll(file.get(), content) && file.Commit();
+// The new content of the file, or nullopt when it stays as it is.
+std::optional<std::string> Edit(const std::string& content, const std::vector<IniChange>& changes) {
+    Document document(content);
+    for (const IniChange& change : changes) document.Apply(change);
+    std::string out = document.Text();
+    if (out == content) return std::nullopt;
+    return out;
 }
+
+// ---------------------------------------------------------------------------
+// Writing
+
+thread_local IniError t_lastError;
+
+bool Fail(int code, std::string reason = std::string()) {
+    t_lastError.code = code;
+    t_lastError.reason = reason.empty() ? SystemErrorText(code) : std::move(reason);
+    return false;
+}
+
+// Failures of a replacement after which a file we may write is rewritten in
+// place: no temporary file in its directory, or no rename over it (another
+// user's file in a sticky directory, a file mounted over).
+bool NoReplacementPossible(int error) { return error == EACCES || error == EPERM || error == EBUSY; }
 
 std::mutex& WriteMutex() {
     static std::mutex mutex;
@@ -552,42 +796,89 @@ std::optional<std::string> IniReadValue(const std::string& file, std::string_vie
     return k->second;
 }
 
+bool IniWriteValues(const std::string& file, const std::vector<IniChange>& changes) {
+    t_lastError = IniError{};
+    if (file.empty()) return Fail(ENOENT);
+    std::lock_guard guard(WriteMutex());
+    const auto deadline = ProfileLock::Clock::now() + kLockWait;
+    for (;;) {
+        ProfileLock lock(file);
+        if (!lock.Open(deadline)) return Fail(lock.code(), lock.reason());
+
+        std::string content;
+        int error = 0;
+        if (lock.exists() &&
+            !ReadOpenFile(lock.fd(), static_cast<std::size_t>(lock.status().st_size), content, error))
+            return Fail(error);
+        std::optional<std::string> updated;
+        try {
+            updated = Edit(content, changes);
+        } catch (const std::bad_alloc&) {
+            return Fail(ENOMEM);
+        } catch (const std::length_error&) {
+            return Fail(ENOMEM);
+        }
+        if (!updated) return true;
+
+        auto forget = [&] {
+            ForgetFile(file);
+            if (lock.target() != file) ForgetFile(lock.target());
+        };
+
+        if (!lock.exists()) {
+            // A new file gets 0666 less the umask, like any file the user
+            // creates. It appears whole, and only where no other writer
+            // created one meanwhile; otherwise that one is edited.
+            ReplacementFile out(lock.dirFd(), lock.name(), 0666);
+            if (!out.valid()) return Fail(out.error());
+            if (!WriteAll(out.get(), *updated)) return Fail(errno);
+            if (!out.CommitNew()) {
+                if (out.error() == EEXIST && ProfileLock::Clock::now() < deadline) continue;
+                return Fail(out.error());
+            }
+            forget();
+            return true;
+        }
+
+        if (!lock.writable()) return Fail(lock.writeError());
+        const struct stat& st = lock.status();
+        // A file without write permission for its owner is read-only, also
+        // for root.
+        if ((st.st_mode & S_IWUSR) == 0) return Fail(EACCES, "the file is read-only");
+
+        int replaceError = 0;
+        {
+            ReplacementFile out(lock.dirFd(), lock.name(), 0600);
+            if (out.valid()) {
+                // Keep owner and group where allowed (only root may give a
+                // file away; for others the file becomes the writer's).
+                if (::fchown(out.get(), st.st_uid, st.st_gid) != 0) {
+                }
+                if (::fchmod(out.get(), st.st_mode & 07777) != 0) return Fail(errno);
+                if (!WriteAll(out.get(), *updated)) return Fail(errno);
+                if (out.Commit()) {
+                    forget();
+                    return true;
+                }
+            }
+            replaceError = out.error();
+        }
+        if (!NoReplacementPossible(replaceError)) return Fail(replaceError);
+        const bool ok = OverwriteInPlace(lock.fd(), *updated, static_cast<off_t>(content.size()));
+        const int inPlaceError = errno;
+        forget();
+        return ok || Fail(inPlaceError);
+    }
+}
+
 bool IniWriteValue(const std::string& file, std::string_view section, std::string_view key,
                    const std::optional<std::string>& value) {
-    if (file.empty()) return false;
-    std::lock_guard lock(WriteMutex());
-
-    // A symbolic link stays a link: the file it points to is replaced.
-    std::string target = file;
-    struct stat lst{};
-    if (::lstat(file.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        std::unique_ptr<char, decltype(&std::free)> real(::realpath(file.c_str(), nullptr),
-                                                         &std::free);
-        if (!real) return false;
-        target = real.get();
-    }
-
-    std::string content;
-    struct stat st{};
-    int error = 0;
-    bool exists = ReadWholeFile(target, content, st, error);
-    if (!exists && error != ENOENT) return false;
-
-    std::optional<std::string> updated;
-    try {
-        updated = Edit(content, section, key, value);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    if (!updated) return true;
-
-    if (exists && !IsReplaceable(target, st)) return false;
-
-    bool ok = ReplaceFile(target, *updated, exists ? &st : nullptr);
-    ForgetFile(file);
-    if (target != file) ForgetFile(target);
-    return ok;
+    return IniWriteValues(file, {IniChange{std::string(section), std::string(key), value}});
 }
+
+const IniError& IniLastError() { return t_lastError; }
+
+std::uint64_t IniParseCount() { return g_parseCount.load(); }
 
 std::optional<std::vector<IniSectionKeys>> IniListSections(const std::string& file) {
     std::string content;
@@ -597,15 +888,16 @@ std::optional<std::vector<IniSectionKeys>> IniListSections(const std::string& fi
     std::string converted;
     const std::string_view text = DecodedText(content, converted);
     std::vector<IniSectionKeys> sections;
+    // Names of the current section's keys, lower case: a section of many
+    // keys is listed in linear time.
+    std::unordered_set<std::string> seen;
     ForEachLine(text, 0, [&](const Line& l) {
         const Classified c = Classify(text.substr(l.begin, l.end - l.begin));
         if (c.kind == LineKind::Section) {
             sections.push_back(IniSectionKeys{std::string(c.name), {}});
+            seen.clear();
         } else if (c.kind == LineKind::Key && !sections.empty()) {
-            std::vector<std::string>& keys = sections.back().keys;
-            bool seen = false;
-            for (const std::string& k : keys) seen = seen || EqualsNoCase(k, c.name);
-            if (!seen) keys.emplace_back(c.name);
+            if (seen.insert(LowerAscii(c.name)).second) sections.back().keys.emplace_back(c.name);
         }
         return true;
     });

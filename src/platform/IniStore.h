@@ -13,8 +13,17 @@
 // is read as Windows-1252; values come back as UTF-8.
 //
 // Reads are answered from a parsed copy of the file that is reused while
-// the file's size, modification time and inode stay the same. All
-// functions may be called from any thread.
+// the file's device, inode, size and modification and change times (to the
+// nanosecond) stay the same, and once the clock has passed those times: a
+// copy made while the file's times were still current ("racy": a change in
+// the same tick of the file system's clock could keep them) is parsed again
+// at the next read. All functions may be called from any thread.
+//
+// Writes take an exclusive flock on the file itself, held from reading the
+// old content to the rename of the new one, so writers in several processes
+// never lose each other's changes; a writer waits at most 5 seconds for
+// another one. Reads take no lock: a file is only ever replaced whole.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,16 +36,64 @@ namespace brevola {
 std::optional<std::string> IniReadValue(const std::string& file, std::string_view section,
                                         std::string_view key);
 
+// One change of a write.
+struct IniChange {
+    std::string section;
+    std::string key;
+    // The new value; nullopt deletes the key's line (the section header
+    // stays).
+    std::optional<std::string> value;
+    // Instead of one key: deletes every key line of the section (its header,
+    // comments and blank lines stay); key and value are not used. Followed
+    // by the section's new keys, this replaces its keys as a whole.
+    bool clearSection = false;
+};
+
+// Applies the changes in their order to file in one rewrite, with the
+// result of applying them one by one: only the lines concerned change and
+// every other byte of the file is kept. An existing key keeps its spelling
+// and place and gets the new value (Key=value); a new key goes after the
+// last non-blank line of the first section of that name, a new section at
+// the end of the file; new lines use the file's line ending (LF for a new
+// file). Line breaks inside a section, key or value are written as blanks.
+// Text goes into the file in its encoding (UTF-8, or Windows-1252 for a
+// file that is not valid UTF-8).
+//
+// When the changes leave the content as it is (values already stored,
+// absent keys deleted) the file is not touched and the result is true.
+// Otherwise the file is replaced atomically (temporary file beside it,
+// flushed, renamed; permissions kept). Where no file can take its place
+// (a directory we may not write in, another user's file in a sticky
+// directory, a file mounted over), a file we may write is rewritten in
+// place instead: not atomic, but it never ends half written for lack of
+// space. A symbolic link stays a link and the file it points to is written,
+// when the link belongs to the effective user or root; a link of another
+// user is never followed. A process running as root refuses a file that
+// another user could redirect (see UnsafePathReason) and says so in one
+// line on stderr.
+//
+// Returns false, leaving the old file whole, when the file cannot be read
+// or written, has no write permission for its owner (read-only, also for
+// root), stays locked by another writer, or a directory is missing;
+// IniLastError() tells why. Nothing else is printed.
+bool IniWriteValues(const std::string& file, const std::vector<IniChange>& changes);
+
 // Sets key in section of file to value, or deletes the key's line when
-// value is nullopt (the section header stays). Only the line concerned
-// changes; every other byte of the file is kept. Line breaks inside the
-// section, key or value are written as blanks. Writing the value that is
-// already stored (or deleting a key that is absent) leaves the file
-// untouched and returns true. The file is replaced atomically; returns
-// false, leaving the old file whole, when that fails or when the file has
-// no write permission for its owner.
+// value is nullopt: IniWriteValues with this one change.
 bool IniWriteValue(const std::string& file, std::string_view section, std::string_view key,
                    const std::optional<std::string>& value);
+
+// Why the last IniWriteValue or IniWriteValues of the calling thread
+// failed.
+struct IniError {
+    int code = 0;        // errno value; 0 after a success
+    std::string reason;  // one line: the system's text for code, or what else stopped the write
+};
+const IniError& IniLastError();
+
+// How many times this process has parsed a file for reading (a read
+// answered from the parsed copy does not count). For tests and benchmarks.
+std::uint64_t IniParseCount();
 
 // One section line of an INI file and the names of the keys below it.
 struct IniSectionKeys {

@@ -1,5 +1,6 @@
 #include "platform/Spawn.h"
 
+#include <elf.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -31,6 +33,82 @@ std::string SystemErrorText(int error) {
     // GNU strerror_r: returns the text, in the language of LC_MESSAGES.
     const char* text = strerror_r(error, buffer, sizeof buffer);
     return text ? std::string(text) : std::string();
+}
+
+namespace {
+
+// Reads exactly size bytes at offset; false when the file is shorter.
+bool ReadAt(int fd, void* buffer, std::size_t size, off_t offset) {
+    auto* out = static_cast<char*>(buffer);
+    while (size > 0) {
+        const ssize_t n = pread(fd, out, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        out += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+// The PT_INTERP entry of an ELF file of the given class, in the byte order
+// of this machine (the only one whose loader this system could miss).
+template <typename Ehdr, typename Phdr>
+std::string ElfInterpreter(int fd) {
+    Ehdr header{};
+    if (!ReadAt(fd, &header, sizeof header, 0) || header.e_phentsize != sizeof(Phdr)) return {};
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        Phdr entry{};
+        if (!ReadAt(fd, &entry, sizeof entry, static_cast<off_t>(header.e_phoff + i * sizeof(Phdr)))) return {};
+        if (entry.p_type != PT_INTERP) continue;
+        if (entry.p_filesz == 0 || entry.p_filesz > 4096) return {};
+        std::string path(static_cast<std::size_t>(entry.p_filesz), '\0');
+        if (!ReadAt(fd, path.data(), path.size(), static_cast<off_t>(entry.p_offset))) return {};
+        path.resize(std::strlen(path.c_str()));
+        return path;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string InterpreterOf(const std::string& file) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return {};
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    // The kernel reads this much of a file to decide how to run it.
+    char head[256];
+    ssize_t n;
+    do {
+        n = pread(fd, head, sizeof head, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 2) return {};
+    const std::string_view text(head, static_cast<std::size_t>(n));
+    if (text.substr(0, 2) == "#!") {
+        std::size_t begin = 2;
+        while (begin < text.size() && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+        std::size_t end = begin;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n' &&
+               text[end] != '\r' && text[end] != '\0')
+            ++end;
+        return std::string(text.substr(begin, end - begin));
+    }
+    if (text.size() >= EI_NIDENT && text.substr(0, SELFMAG) == std::string_view(ELFMAG, SELFMAG)) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        const unsigned char nativeData = ELFDATA2LSB;
+#else
+        const unsigned char nativeData = ELFDATA2MSB;
+#endif
+        if (static_cast<unsigned char>(text[EI_DATA]) != nativeData) return {};
+        if (text[EI_CLASS] == ELFCLASS64) return ElfInterpreter<Elf64_Ehdr, Elf64_Phdr>(fd);
+        if (text[EI_CLASS] == ELFCLASS32) return ElfInterpreter<Elf32_Ehdr, Elf32_Phdr>(fd);
+    }
+    return {};
 }
 
 StartedProgram::~StartedProgram() {
@@ -103,6 +181,10 @@ struct Outcome {
     const Plan* plan = nullptr;
     void* programStack = nullptr;  // top of the stack for the program's process
     int error = 0;
+    SpawnStep step = SpawnStep::None;
+    // Index of the first candidate whose exec said ENOENT although the file
+    // is there (its interpreter is missing); -1: none.
+    int existingMiss = -1;
     pid_t program = -1;
     int pidfd = -1;
 };
@@ -189,8 +271,9 @@ BREVOLA_SHARED_MEMORY_CHILD void SetSignalMask(const sigset_t* mask, sigset_t* o
     syscall(SYS_rt_sigprocmask, SIG_SETMASK, mask, old, _NSIG / 8);
 }
 
-[[noreturn]] BREVOLA_SHARED_MEMORY_CHILD void Fail(Outcome& outcome, int error) {
+[[noreturn]] BREVOLA_SHARED_MEMORY_CHILD void Fail(Outcome& outcome, SpawnStep step, int error) {
     outcome.error = error;
+    outcome.step = step;
     _exit(127);
 }
 
@@ -211,7 +294,7 @@ BREVOLA_SHARED_MEMORY_CHILD bool IsMiss(int error) {
         sigaction(sig, &sa, nullptr);
     }
     if (plan.stderrFd >= 0 && plan.stderrFd != STDERR_FILENO && dup2(plan.stderrFd, STDERR_FILENO) < 0)
-        Fail(outcome, errno);
+        Fail(outcome, SpawnStep::Prepare, errno);
     // Our descriptors beyond the standard three are not passed on.
     if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
         for (int fd = 3; fd < plan.maxFd; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -219,11 +302,11 @@ BREVOLA_SHARED_MEMORY_CHILD bool IsMiss(int error) {
     if (plan.switchIdentity) {
         // The system calls themselves: the C library's wrappers would try
         // to change every thread of the process whose memory this is.
-        if (syscall(SYS_setgroups, plan.groupCount, plan.groups) != 0) Fail(outcome, errno);
-        if (syscall(SYS_setgid, plan.gid) != 0) Fail(outcome, errno);
-        if (syscall(SYS_setuid, plan.uid) != 0) Fail(outcome, errno);
+        if (syscall(SYS_setgroups, plan.groupCount, plan.groups) != 0) Fail(outcome, SpawnStep::Account, errno);
+        if (syscall(SYS_setgid, plan.gid) != 0) Fail(outcome, SpawnStep::Account, errno);
+        if (syscall(SYS_setuid, plan.uid) != 0) Fail(outcome, SpawnStep::Account, errno);
     }
-    if (plan.directory && chdir(plan.directory) != 0) Fail(outcome, errno);
+    if (plan.directory && chdir(plan.directory) != 0) Fail(outcome, SpawnStep::Directory, errno);
     sigset_t none;
     sigemptyset(&none);
     SetSignalMask(&none, nullptr);
@@ -234,18 +317,22 @@ BREVOLA_SHARED_MEMORY_CHILD bool IsMiss(int error) {
     // misses go on to the next directory of the search path.
     int error = ENOENT;
     bool denied = false;
-    for (const char* path : plan.candidates) {
+    for (std::size_t i = 0; i < plan.candidates.size(); ++i) {
+        const char* path = plan.candidates[i];
         execve(path, argv, envp);
         error = errno;
         if (error == EACCES) {
             denied = true;
             continue;
         }
+        // A file that is there but "not found": its interpreter is missing.
+        if (error == ENOENT && outcome.existingMiss < 0 && access(path, F_OK) == 0)
+            outcome.existingMiss = static_cast<int>(i);
         if (IsMiss(error)) continue;
         break;
     }
     if (denied && (IsMiss(error) || error == EACCES)) error = EACCES;
-    Fail(outcome, error);
+    Fail(outcome, SpawnStep::Exec, error);
 }
 
 BREVOLA_SHARED_MEMORY_CHILD int ProgramProcess(void* arg) { RunProgram(*static_cast<Outcome*>(arg)); }
@@ -264,11 +351,13 @@ BREVOLA_SHARED_MEMORY_CHILD int IntermediateProcess(void* arg) {
     auto& outcome = *static_cast<Outcome*>(arg);
     if (setsid() < 0) {
         outcome.error = errno;
+        outcome.step = SpawnStep::Prepare;
         _exit(1);
     }
     const pid_t program = CloneShared(&ProgramProcess, outcome.programStack, 0, &outcome);
     if (program < 0) {
         outcome.error = errno;
+        outcome.step = SpawnStep::Prepare;
         _exit(1);
     }
     outcome.program = program;
@@ -324,6 +413,15 @@ void Collect(pid_t pid) {
     }
 }
 
+// The failure that the helper processes left in outcome.
+void TakeFailure(SpawnResult& result, const Outcome& outcome, const Plan& plan) {
+    result.error = outcome.error;
+    result.step = outcome.step != SpawnStep::None ? outcome.step : SpawnStep::Prepare;
+    if (result.error == ENOENT && result.step == SpawnStep::Exec && outcome.existingMiss >= 0 &&
+        static_cast<std::size_t>(outcome.existingMiss) < plan.candidateStore.size())
+        result.fileWithoutInterpreter = plan.candidateStore[static_cast<std::size_t>(outcome.existingMiss)];
+}
+
 }  // namespace
 
 SpawnResult SpawnDetached(const SpawnOptions& options) {
@@ -333,6 +431,7 @@ SpawnResult SpawnDetached(const SpawnOptions& options) {
     Stacks stacks;
     if (!stacks.Ok()) {
         result.error = errno;
+        result.step = SpawnStep::Prepare;
         return result;
     }
     Outcome outcome;
@@ -341,12 +440,18 @@ SpawnResult SpawnDetached(const SpawnOptions& options) {
     const pid_t middle = CloneWithSignalsBlocked(&IntermediateProcess, stacks.Top(0), CLONE_FILES, outcome);
     if (middle < 0) {
         result.error = errno;
+        result.step = SpawnStep::Prepare;
         return result;
     }
     Collect(middle);
     StartedProgram program(outcome.program, outcome.pidfd);
     if (outcome.error != 0 || outcome.program <= 0) {
-        result.error = outcome.error != 0 ? outcome.error : ECHILD;
+        if (outcome.error == 0) {
+            result.error = ECHILD;
+            result.step = SpawnStep::Prepare;
+        } else {
+            TakeFailure(result, outcome, plan);
+        }
         return result;
     }
     result.program = std::move(program);
@@ -360,6 +465,7 @@ SpawnResult SpawnChild(const SpawnOptions& options) {
     Stacks stacks;
     if (!stacks.Ok()) {
         result.error = errno;
+        result.step = SpawnStep::Prepare;
         return result;
     }
     Outcome outcome;
@@ -367,11 +473,12 @@ SpawnResult SpawnChild(const SpawnOptions& options) {
     const pid_t pid = CloneWithSignalsBlocked(&SessionChildProcess, stacks.Top(0), 0, outcome);
     if (pid < 0) {
         result.error = errno;
+        result.step = SpawnStep::Prepare;
         return result;
     }
     if (outcome.error != 0) {
         Collect(pid);
-        result.error = outcome.error;
+        TakeFailure(result, outcome, plan);
         return result;
     }
     result.program = StartedProgram(pid, static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));

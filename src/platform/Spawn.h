@@ -59,12 +59,31 @@ struct SpawnOptions {
     int stderrFd = -1;
 };
 
+// The step of a start that failed.
+enum class SpawnStep {
+    None,       // the start succeeded
+    Prepare,    // before the new process ran (resources, process creation)
+    Account,    // switching to the other account
+    Directory,  // changing to the working directory
+    Exec,       // finding or running the file
+};
+
 struct SpawnResult {
     // 0 when the program runs; else the errno of the step that failed
     // (finding or running the file, the working directory, the account).
     int error = 0;
+    SpawnStep step = SpawnStep::None;
+    // Exec failing with ENOENT although the file is there: the file (the
+    // first such one of the search path). The system found no interpreter
+    // for it: the program of its "#!" line, or the loader of an ELF file.
+    std::string fileWithoutInterpreter;
     StartedProgram program;
 };
+
+// The interpreter that file names: the program of its "#!" line (without
+// the arguments after it), or the program interpreter (dynamic loader) of
+// an ELF file. Empty when the file cannot be read or names none.
+std::string InterpreterOf(const std::string& file);
 
 // Starts the program and returns once it runs (its exec has succeeded) or
 // the start has failed. Descriptors of this process other than 0, 1 and 2

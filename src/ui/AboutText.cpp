@@ -1,6 +1,9 @@
 #include "ui/AboutText.h"
 
 #include <cstdio>
+#include <string_view>
+
+#include "app/CommandLine.h"
 
 #ifndef BREVOLA_VERSION_LIST
 #define BREVOLA_VERSION_LIST ""
@@ -26,14 +29,21 @@ std::string GetFileVersionText()
 
 std::string BuildCallText(const std::string& exePath, const std::string& cmdLine)
 {
-    const std::string call = exePath + "\r\n" + cmdLine;
-    std::string text;
-    text.reserve(call.size() + 64);
-    for (const char c : call) {
-        if (c == '/')
+    std::string text = exePath + "\r\n";
+    text.reserve(text.size() + cmdLine.size() + 96);
+    std::size_t copied = 0;
+    for (const ArgumentSpan& span : JoinedArgumentSpans(cmdLine)) {
+        std::string_view arg = std::string_view(cmdLine).substr(span.offset, span.length);
+        // An argument with blanks stands in double quotes.
+        if (arg.size() >= 2 && arg.front() == '"' && arg.back() == '"')
+            arg = arg.substr(1, arg.size() - 2);
+        if (!arg.empty() && arg.front() == '/' && IsSwitchArgument(std::string(arg))) {
+            text.append(cmdLine, copied, span.offset - copied);
             text += "\r\n";
-        text += c;
+            copied = span.offset;
+        }
     }
+    text.append(cmdLine, copied, std::string::npos);
     text += "\r\n\r\nAlle relativen Verzeichnisse sind bezüglich der EXE-Datei\r\n";
     return text;
 }

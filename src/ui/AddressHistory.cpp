@@ -1,6 +1,7 @@
 #include "ui/AddressHistory.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "app/Util.h"
 
@@ -10,9 +11,33 @@ namespace {
 
 constexpr const char* kSection = "Adressen";
 constexpr const char* kCountKey = "Count";
-// A damaged profile may claim any count; beyond this many keys nothing is
-// read or deleted, so such a file cannot stall the start or the close.
-constexpr int kMaxStoredAddresses = 65536;
+
+// One more than the highest entry key ("0", "1", ... written as the close
+// writes them) of the first "Adressen" section of the profile file. Keys
+// from there up to any stored Count are all missing: a damaged profile may
+// claim any count without stalling the start or the close.
+int StoredKeyEnd(const Settings& settings)
+{
+    std::optional<std::vector<IniSectionKeys>> sections =
+        IniListSections(settings.m_pszProfileName);
+    if (!sections)
+        return 0;
+    for (const IniSectionKeys& section : *sections) {
+        if (!EqualsNoCase(section.name, kSection))
+            continue;
+        int end = 0;
+        for (const std::string& key : section.keys) {
+            if (key.empty() || key.size() > 10 || (key[0] == '0' && key.size() > 1) ||
+                key.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            long long index = std::stoll(key);
+            if (index < INT_MAX)
+                end = std::max(end, static_cast<int>(index) + 1);
+        }
+        return end;  // the first section of the name is the one read
+    }
+    return 0;
+}
 
 // Letters compare as lower case, every other byte by its unsigned value.
 unsigned char FoldAscii(char c)
@@ -38,24 +63,39 @@ std::optional<std::string> AddressHistory::SelectedText() const
 
 std::size_t AddressHistory::AddAddress(const std::string& text)
 {
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        if (EqualsNoCase(m_entries[i], text)) {
-            m_selection = i;
-            return i;
-        }
-    }
-    const auto pos = std::upper_bound(m_entries.begin(), m_entries.end(), text, AddressLess);
+    // Entries equal without regard to case are equivalent in the list's
+    // order, and the list holds no two of them: the place where text
+    // belongs holds its case variant, if there is one.
+    const auto pos = std::lower_bound(m_entries.begin(), m_entries.end(), text, AddressLess);
     const auto index = static_cast<std::size_t>(pos - m_entries.begin());
-    m_entries.insert(pos, text);
+    if (pos == m_entries.end() || AddressLess(text, *pos))
+        m_entries.insert(pos, text);
     m_selection = index;
     return index;
+}
+
+void AddressHistory::AddAddresses(const std::vector<std::string>& list)
+{
+    // What AddAddress gives one by one, in O(n log n): the entries already
+    // there first, then list in its order; of case variants the first
+    // one stays.
+    std::vector<std::string> all;
+    all.reserve(m_entries.size() + list.size());
+    all.insert(all.end(), std::make_move_iterator(m_entries.begin()),
+               std::make_move_iterator(m_entries.end()));
+    all.insert(all.end(), list.begin(), list.end());
+    std::stable_sort(all.begin(), all.end(), AddressLess);
+    auto last = std::unique(all.begin(), all.end(), [](const std::string& a, const std::string& b) {
+        return !AddressLess(a, b) && !AddressLess(b, a);
+    });
+    all.erase(last, all.end());
+    m_entries = std::move(all);
 }
 
 void AddressHistory::SetAddresses(const std::vector<std::string>& list)
 {
     Clear();
-    for (const std::string& text : list)
-        AddAddress(text);
+    AddAddresses(list);
     if (!m_entries.empty())
         m_selection = 0;
 }
@@ -76,26 +116,52 @@ void AddressHistory::Clear()
 
 void AddressHistory::LoadAddresses(const Settings& settings)
 {
-    const int n = std::min(settings.GetProfileInt(kSection, kCountKey, 0), kMaxStoredAddresses);
-    for (int i = 0; i < n; ++i)
-        AddAddress(settings.GetProfileString(kSection, std::to_string(i), ""));
+    const int n = settings.GetProfileInt(kSection, kCountKey, 0);
+    const int present = std::min(n, StoredKeyEnd(settings));
+    std::vector<std::string> stored;
+    stored.reserve(static_cast<std::size_t>(std::max(present, 0)) + 1);
+    for (int i = 0; i < present; ++i)
+        stored.push_back(settings.GetProfileString(kSection, std::to_string(i), ""));
+    // Every key past the stored ones reads as an empty text.
+    if (n > present && present >= 0)
+        stored.emplace_back();
+    AddAddresses(stored);
     if (!m_entries.empty())
         m_selection = 0;
 }
 
-void AddressHistory::SaveAddresses(const Settings& settings) const
+std::vector<IniChange> AddressHistory::SaveChanges(const Settings& settings) const
 {
-    const int old = std::min(settings.GetProfileInt(kSection, kCountKey, 0), kMaxStoredAddresses);
+    std::vector<IniChange> changes;
+    // Deleting a key that is not there changes nothing: only the stored
+    // ones below the old Count are deleted.
+    const int old = std::min(settings.GetProfileInt(kSection, kCountKey, 0), StoredKeyEnd(settings));
+    changes.reserve(static_cast<std::size_t>(std::max(old, 0)) + m_entries.size() + 1);
     for (int i = 0; i < old; ++i)
-        settings.WriteProfileString(kSection, std::to_string(i), std::nullopt);
-    settings.WriteProfileInt(kSection, kCountKey, static_cast<int>(m_entries.size()));
+        changes.push_back(IniChange{kSection, std::to_string(i), std::nullopt});
+    changes.push_back(
+        IniChange{kSection, kCountKey, std::to_string(static_cast<int>(m_entries.size()))});
     for (std::size_t j = 0; j < m_entries.size(); ++j)
-        settings.WriteProfileString(kSection, std::to_string(j), m_entries[j]);
+        changes.push_back(IniChange{kSection, std::to_string(j), m_entries[j]});
+    return changes;
+}
+
+bool AddressHistory::SaveAddresses(const Settings& settings) const
+{
+    return settings.WriteProfileChanges(SaveChanges(settings));
 }
 
 void AddressHistory::FillAddressList(std::vector<std::string>& out) const
 {
     out.insert(out.end(), m_entries.begin(), m_entries.end());
+}
+
+std::vector<IniChange> AddressBarChanges(const Settings& settings,
+                                         const AddressHistory* addressBar)
+{
+    if (addressBar == nullptr)
+        return {};
+    return addressBar->SaveChanges(settings);
 }
 
 void SaveAddressBar(const Settings& settings, const AddressHistory* addressBar)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Settings.h"
+#include "platform/IniStore.h"
 
 namespace brevola {
 
@@ -28,6 +29,10 @@ public:
     // at its sorted place and selects it. Returns the selected index.
     std::size_t AddAddress(const std::string& text);
 
+    // AddAddress of every entry of list, in list order, in O(n log n); the
+    // selection is not changed.
+    void AddAddresses(const std::vector<std::string>& list);
+
     // Replaces all entries by list (through AddAddress, in list order);
     // selects entry 0 when the result is not empty.
     void SetAddresses(const std::vector<std::string>& list);
@@ -42,9 +47,12 @@ public:
     // when the list is not empty. Entries already present are kept.
     void LoadAddresses(const Settings& settings);
 
-    // Deletes the keys "0".."old Count-1", writes "Count" and one key per
-    // entry in list order.
-    void SaveAddresses(const Settings& settings) const;
+    // The profile changes that store the list: delete the keys
+    // "0".."old Count-1", write "Count" and one key per entry in list order.
+    std::vector<IniChange> SaveChanges(const Settings& settings) const;
+    // Writes SaveChanges in one rewrite of the profile file; false when
+    // that failed.
+    bool SaveAddresses(const Settings& settings) const;
 
     // Appends every entry, in list order, to out.
     void FillAddressList(std::vector<std::string>& out) const;
@@ -57,5 +65,8 @@ private:
 // SaveAddresses of the address bar at close: without a bar (borderless or
 // switched off) the stored history is left as it was.
 void SaveAddressBar(const Settings& settings, const AddressHistory* addressBar);
+// The changes of SaveAddressBar, for a close that writes everything at once.
+std::vector<IniChange> AddressBarChanges(const Settings& settings,
+                                         const AddressHistory* addressBar);
 
 }  // namespace brevola

@@ -65,12 +65,18 @@ std::optional<std::string> FormatSplitterRatio(int w0, int w1)
     return std::string(buffer, result.ptr);
 }
 
+std::optional<IniChange> SplitterRatioChange(int w0, int w1)
+{
+    std::optional<std::string> text = FormatSplitterRatio(w0, w1);
+    if (!text)
+        return std::nullopt;  // no ratio to store: keep the last one
+    return IniChange{kSection, kKey, std::move(*text)};
+}
+
 void SaveSplitterRatio(const Settings& settings, int w0, int w1)
 {
-    const std::optional<std::string> text = FormatSplitterRatio(w0, w1);
-    if (!text)
-        return;  // no ratio to store: keep the last one
-    settings.WriteProfileString(kSection, kKey, *text);
+    if (std::optional<IniChange> change = SplitterRatioChange(w0, w1))
+        settings.WriteProfileChanges({*change});
 }
 
 }  // namespace brevola

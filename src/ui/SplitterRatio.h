@@ -30,6 +30,10 @@ int ApplySplitterRatio(const Settings& settings, int w0, int w1);
 // locale; nullopt when w0 + w1 is 0 (no ratio exists).
 std::optional<std::string> FormatSplitterRatio(int w0, int w1);
 
+// The change of the profile that stores the ratio of the current widths
+// under "Teiler"; nullopt when both widths are 0.
+std::optional<IniChange> SplitterRatioChange(int w0, int w1);
+
 // Writes the ratio of the current widths to "Teiler". When both widths are
 // 0 the stored value is kept, so the next start still uses the last ratio.
 void SaveSplitterRatio(const Settings& settings, int w0, int w1);

@@ -61,17 +61,25 @@ CreationGeometry ReadCreationGeometry(const Settings& settings)
     return GeometryFromRect(ReadWindowRect(settings, kPlacementSection));
 }
 
+std::vector<IniChange> WindowPlacementChanges(const std::string& section,
+                                              const std::optional<WindowPlacementInfo>& placement)
+{
+    if (!placement)
+        return {};
+    const WindowRect& r = placement->normal;
+    return {IniChange{section, "X", std::to_string(r.left)},
+            IniChange{section, "Y", std::to_string(r.top)},
+            IniChange{section, "CX", std::to_string(r.Width())},
+            IniChange{section, "CY", std::to_string(r.Height())},
+            IniChange{section, "Maximize", placement->maximized ? "1" : "0"}};
+}
+
 void SaveWindowPlacement(const Settings& settings, const std::string& section,
                          const std::optional<WindowPlacementInfo>& placement)
 {
-    if (!placement)
-        return;
-    const WindowRect& r = placement->normal;
-    settings.WriteProfileInt(section, "X", r.left);
-    settings.WriteProfileInt(section, "Y", r.top);
-    settings.WriteProfileInt(section, "CX", r.Width());
-    settings.WriteProfileInt(section, "CY", r.Height());
-    settings.WriteProfileInt(section, "Maximize", placement->maximized ? 1 : 0);
+    std::vector<IniChange> changes = WindowPlacementChanges(section, placement);
+    if (!changes.empty())
+        settings.WriteProfileChanges(changes);
 }
 
 void PlacementTracker::SetInitial(const WindowRect& rect)
@@ -102,18 +110,27 @@ std::optional<WindowPlacementInfo> PlacementTracker::Placement() const
     return WindowPlacementInfo{*m_normal, m_bMaximized && !m_bMinimized};
 }
 
-void OnClose(const Settings& settings, IFrameClose& frame)
+bool OnClose(const Settings& settings, IFrameClose& frame)
 {
+    // Everything the close stores goes into the profile in one rewrite, so
+    // a crash or a second instance never sees a part of it.
+    std::vector<IniChange> changes;
     if (frame.TwoPanes()) {
         int w0 = 0;
         int w1 = 0;
         frame.GetColumnWidths(w0, w1);
-        SaveSplitterRatio(settings, w0, w1);
+        if (std::optional<IniChange> ratio = SplitterRatioChange(w0, w1))
+            changes.push_back(std::move(*ratio));
     }
-    SaveWindowPlacement(settings, kPlacementSection, frame.GetWindowPlacement());
-    SaveAddressBar(settings, frame.GetAddressBar());
+    for (IniChange& change :
+         WindowPlacementChanges(kPlacementSection, frame.GetWindowPlacement()))
+        changes.push_back(std::move(change));
+    for (IniChange& change : AddressBarChanges(settings, frame.GetAddressBar()))
+        changes.push_back(std::move(change));
+    bool stored = changes.empty() || settings.WriteProfileChanges(changes);
     frame.DestroyTopBars();
     frame.DestroyFrame();
+    return stored;
 }
 
 }  // namespace brevola

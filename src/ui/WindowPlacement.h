@@ -4,6 +4,7 @@
 #include <climits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/Settings.h"
 
@@ -48,6 +49,11 @@ struct WindowPlacementInfo {
     bool maximized = false;
 };
 
+// The changes that store a placement: X, Y, CX, CY, then Maximize (1 or 0)
+// in section; none without a placement (the query failed).
+std::vector<IniChange> WindowPlacementChanges(const std::string& section,
+                                              const std::optional<WindowPlacementInfo>& placement);
+
 // Writes X, Y, CX, CY, then Maximize (1 or 0) into section. Without a
 // placement (the query failed) nothing is written.
 void SaveWindowPlacement(const Settings& settings, const std::string& section,
@@ -90,10 +96,12 @@ public:
     virtual void DestroyFrame() = 0;
 };
 
-// OnClose: two panes only: SaveSplitterRatio; SaveWindowPlacement
-// ("Explorer"); SaveAddresses of the bar (nothing without one); destroy
-// the top bars; destroy the frame. Everything is read before any window
-// is destroyed.
-void OnClose(const Settings& settings, IFrameClose& frame);
+// OnClose: stores, in this order and in one rewrite of the profile file,
+// the splitter ratio (two panes only), the window placement ("Explorer")
+// and the address bar's list (nothing without a bar); then destroys the
+// top bars and the frame. Everything is read before any window is
+// destroyed. Returns false when the profile could not be written (the
+// window closes all the same).
+bool OnClose(const Settings& settings, IFrameClose& frame);
 
 }  // namespace brevola

@@ -15,13 +15,37 @@ TEST(AboutText, Version) {
     EXPECT_FALSE(GetFileVersionText().empty());
 }
 
-TEST(AboutText, CallTextBreaksBeforeEverySlash) {
-    // The executable's own path breaks at its slashes as well.
-    EXPECT_EQ(BuildCallText("/opt/b", ""), "\r\n/opt\r\n/b\r\n" + std::string(kClosing));
+TEST(AboutText, CallTextBreaksBeforeEverySlashSwitch) {
     EXPECT_EQ(BuildCallText("C:\\b.exe", "/V PARAM=conf\\a.ini"),
               "C:\\b.exe\r\n\r\n/V PARAM=conf\\a.ini" + std::string(kClosing));
-    EXPECT_EQ(BuildCallText("b", "http://x.org/a.htm"),
-              "b\r\nhttp:\r\n/\r\n/x.org\r\n/a.htm" + std::string(kClosing));
+}
+
+// Only a '/' that begins a switch starts a new line: the same rule that the
+// command-line parser applies (a Linux path is a page, not a switch), so the
+// executable's path, absolute start pages, values and web addresses stay
+// whole.
+TEST(AboutText, CallTextKeepsLinuxPathsWhole) {
+    struct Case {
+        const char* exe;
+        const char* cmdLine;
+        const char* text;  // before the closing note
+    } cases[] = {
+        {"/opt/b", "", "/opt/b\r\n"},
+        {"/usr/bin/brevola", "/srv/kiosk/start.htm", "/usr/bin/brevola\r\n/srv/kiosk/start.htm"},
+        {"/opt/b", "/V /srv/kiosk/start.htm", "/opt/b\r\n\r\n/V /srv/kiosk/start.htm"},
+        {"/opt/b", "/srv/kiosk/start.htm /V", "/opt/b\r\n/srv/kiosk/start.htm \r\n/V"},
+        {"/opt/b", "PARAM=/etc/kiosk/k.ini /INI=/etc/kiosk/p.ini -v",
+         "/opt/b\r\nPARAM=/etc/kiosk/k.ini \r\n/INI=/etc/kiosk/p.ini -v"},
+        {"/opt/b", "http://x.org/a.htm", "/opt/b\r\nhttp://x.org/a.htm"},
+        // An existing top-level path is a page; /var exists everywhere.
+        {"/opt/b", "/var /x", "/opt/b\r\n/var \r\n/x"},
+        // An argument with blanks stands in quotes and is judged without them.
+        {"/opt/b", "\"/srv/mein kiosk/a.htm\" \"/V x\"",
+         "/opt/b\r\n\"/srv/mein kiosk/a.htm\" \r\n\"/V x\""},
+        {"/opt/b", "/ a  /V", "/opt/b\r\n\r\n/ a  \r\n/V"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BuildCallText(c.exe, c.cmdLine), c.text + std::string(kClosing)) << c.cmdLine;
 }
 
 TEST(AboutText, AllThreeTexts) {

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
@@ -118,6 +121,24 @@ TEST(AddressHistoryProfile, HugeStoredCountNeitherStallsLoadNorSave) {
     EXPECT_EQ(again.Entries(), (Strings{"", "a", "b"}));
 }
 
+TEST(AddressHistoryProfile, HundredThousandEntriesSurviveARoundTrip) {
+    IniFiles files(false);
+    std::string text = "[Adressen]\nCount=100000\n";
+    for (int i = 0; i < 100000; ++i)
+        text += std::to_string(i) + "=http://host/" + std::to_string(99999 - i) + ".htm\n";
+    files.WriteProfile(text);
+    AddressHistory h;
+    h.LoadAddresses(files.settings);
+    ASSERT_EQ(h.GetCount(), 100000u);
+    EXPECT_TRUE(std::is_sorted(h.Entries().begin(), h.Entries().end(), AddressLess));
+    h.AddAddress("http://host/neu.htm");
+    ASSERT_TRUE(h.SaveAddresses(files.settings));
+    AddressHistory again;
+    again.LoadAddresses(files.settings);
+    EXPECT_EQ(again.Entries(), h.Entries());
+    EXPECT_EQ(files.settings.GetProfileString("Adressen", "Count", ""), "100001");
+}
+
 TEST(AddressHistoryProfile, SaveAfterRemovalDeletesStaleKeys) {
     IniFiles files(false);
     files.WriteProfile("[Adressen]\nCount=3\n0=a\n1=b\n2=c\n");
@@ -152,6 +173,31 @@ TEST(AddressHistoryProfile, NoBarLeavesTheStoredHistory) {
     AddressHistory empty;
     SaveAddressBar(files.settings, &empty);
     EXPECT_EQ(files.Profile(), "[Adressen]\nCount=0\n");
+}
+
+// Loading many entries at once gives what adding them one by one gave:
+// sorted without regard to case, the first of case variants kept, entries
+// already there first.
+TEST(AddressHistory, AddAddressesMatchesOneByOne) {
+    std::mt19937 random(7);
+    const std::vector<std::string> pool = {"a", "A", "b.htm", "B.HTM", "", "z", "Z/x", "z/X",
+                                           "\xc3\xa4", "\xc3\x84", "a b", "A B", "_", "~"};
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string> before, list;
+        for (int i = static_cast<int>(random() % 4); i > 0; --i)
+            before.push_back(pool[random() % pool.size()]);
+        for (int i = static_cast<int>(random() % 12); i > 0; --i)
+            list.push_back(pool[random() % pool.size()]);
+        AddressHistory oneByOne, atOnce;
+        for (const std::string& text : before) {
+            oneByOne.AddAddress(text);
+            atOnce.AddAddress(text);
+        }
+        for (const std::string& text : list)
+            oneByOne.AddAddress(text);
+        atOnce.AddAddresses(list);
+        ASSERT_EQ(atOnce.Entries(), oneByOne.Entries()) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
@@ -154,6 +156,92 @@ TEST(OnClose, OnePaneWithoutBarOrPlacementStillCloses) {
     EXPECT_EQ(frame.calls,
               (std::vector<std::string>{"placement", "bar", "destroy bars: - - 1", "destroy frame"}));
     EXPECT_EQ(files.Profile(), stored);
+}
+
+// What the close stored before it wrote everything at once: each value on
+// its own, in the close's order. The one rewrite must give the same bytes.
+void StoreOneByOne(const Settings& settings, bool twoPanes, const WindowPlacementInfo& placement,
+                   const AddressHistory& history)
+{
+    if (twoPanes)
+        settings.WriteProfileString("Explorer", "Teiler", "37.50");
+    const WindowRect& r = placement.normal;
+    settings.WriteProfileInt("Explorer", "X", r.left);
+    settings.WriteProfileInt("Explorer", "Y", r.top);
+    settings.WriteProfileInt("Explorer", "CX", r.Width());
+    settings.WriteProfileInt("Explorer", "CY", r.Height());
+    settings.WriteProfileInt("Explorer", "Maximize", placement.maximized ? 1 : 0);
+    const int old = settings.GetProfileInt("Adressen", "Count", 0);
+    for (int i = 0; i < old; ++i)
+        settings.WriteProfileString("Adressen", std::to_string(i), std::nullopt);
+    settings.WriteProfileInt("Adressen", "Count", static_cast<int>(history.GetCount()));
+    for (std::size_t j = 0; j < history.GetCount(); ++j)
+        settings.WriteProfileString("Adressen", std::to_string(j), history.Entries()[j]);
+}
+
+TEST(OnClose, OneRewriteGivesWhatSingleWritesGave) {
+    const std::string profiles[] = {
+        "",
+        "[Explorer]\r\nX=5\r\n; kept\r\n\r\n[Adressen]\r\nCount=3\r\n0=b\r\n2=c\r\n1=a\r\nx=y\r\n",
+        "[adressen]\nCOUNT=1\n0=alt\n[Explorer]\nteiler=12.00\nMaximize=1\n[Other]\nk=v",
+        "[Adressen]\nCount=2\n0=z\n1=y\n[Adressen]\n0=second section stays\n",
+    };
+    for (const std::string& stored : profiles) {
+        for (bool twoPanes : {false, true}) {
+            SCOPED_TRACE(stored + (twoPanes ? " two panes" : " one pane"));
+            AddressHistory history;
+            history.SetAddresses({"http://b/", "a.htm", "C.htm"});
+            WindowPlacementInfo placement{WindowRect{10, 20, 810, 620}, true};
+
+            IniFiles expected(false);
+            expected.WriteProfile(stored);
+            StoreOneByOne(expected.settings, twoPanes, placement, history);
+
+            IniFiles files(false);
+            files.WriteProfile(stored);
+            FakeFrame frame(files.settings, twoPanes);
+            frame.placement = placement;
+            frame.bar = &history;
+            EXPECT_TRUE(OnClose(files.settings, frame));
+            EXPECT_EQ(files.Profile(), expected.Profile());
+        }
+    }
+}
+
+TEST(OnClose, UnchangedStateLeavesTheProfileUntouched) {
+    IniFiles files(false);
+    files.WriteProfile("[Explorer]\nTeiler=37.50\nX=1\nY=2\nCX=2\nCY=2\nMaximize=0\n"
+                       "[Adressen]\nCount=2\n0=a.htm\n1=b.htm\n");
+    struct stat before {};
+    ASSERT_EQ(stat(files.ProfilePath().c_str(), &before), 0);
+    AddressHistory history;
+    history.LoadAddresses(files.settings);
+    FakeFrame frame(files.settings, true);
+    frame.placement = WindowPlacementInfo{WindowRect{1, 2, 3, 4}, false};
+    frame.bar = &history;
+    EXPECT_TRUE(OnClose(files.settings, frame));
+    struct stat after {};
+    ASSERT_EQ(stat(files.ProfilePath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+TEST(OnClose, ProfileThatCannotBeWrittenIsReportedAndTheWindowStillCloses) {
+    IniFiles files(false);
+    // The profile's directory does not exist: nothing can be written.
+    files.settings.m_pszProfileName = files.dir.file("missing/profile.ini");
+    AddressHistory history;
+    history.SetAddresses({"a.htm"});
+    FakeFrame frame(files.settings, true);
+    frame.placement = WindowPlacementInfo{WindowRect{1, 2, 3, 4}, false};
+    frame.bar = &history;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(OnClose(files.settings, frame));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(frame.calls.back(), "destroy frame");
+    EXPECT_NE(err.find(files.dir.file("missing/profile.ini")), std::string::npos) << err;
+    EXPECT_NE(err.find("No such file or directory"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -63,9 +63,14 @@ void CDialogBarAdresse::Mirror()
     if (m_cbAdresse == nullptr)
         return;
     m_bMirroring = true;
-    gtk_combo_box_text_remove_all(m_cbAdresse);
+    // A new model, filled while no view watches it and attached once: one
+    // append per entry to the attached model costs each time as much as
+    // the list is long.
+    GtkListStore* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_STRING);
     for (const std::string& entry : m_history.Entries())
-        gtk_combo_box_text_append_text(m_cbAdresse, entry.c_str());
+        gtk_list_store_insert_with_values(store, nullptr, -1, 0, entry.c_str(), -1);
+    gtk_combo_box_set_model(GTK_COMBO_BOX(m_cbAdresse), GTK_TREE_MODEL(store));
+    g_object_unref(store);
     auto selection = m_history.Selection();
     gtk_combo_box_set_active(GTK_COMBO_BOX(m_cbAdresse),
                              selection ? static_cast<gint>(*selection) : -1);

@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include "app/BrevolaApp.h"
+#include "app/CommandLine.h"
 #include "ui/gtk/MainFrame.h"
 #include "platform/X11Foreground.h"
 
@@ -31,14 +32,48 @@ gboolean OnTerminate(gpointer)
     return G_SOURCE_CONTINUE;
 }
 
+// Prints text on standard output; exit code 0 when all of it got there.
+int PrintAndExit(const std::string& text)
+{
+    if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
+        std::perror("brevola: standard output");
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    brevola::CBrevolaApp app;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);
+
+    // --help and --version answer on standard output and end the program
+    // before anything else happens: no profile, no log, no display.
+    switch (brevola::FindInformationRequest(args)) {
+    case brevola::InformationRequest::Help:
+        return PrintAndExit(brevola::UsageText());
+    case brevola::InformationRequest::Version:
+        return PrintAndExit(brevola::VersionText());
+    case brevola::InformationRequest::None:
+        break;
+    }
+
+    // Problems reported on standard error use the user's language, from
+    // the start on; numbers are always read and written with a decimal
+    // point.
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+
+    // The panes draw without GL, but the web process still sets up Mesa,
+    // which would keep a shader cache below ~/.cache: a kiosk run leaves
+    // no trace in the home directory. (Set while the program has one
+    // thread; an explicit setting of the user's stays.)
+    g_setenv("MESA_SHADER_CACHE_DISABLE", "true", FALSE);
+
+    brevola::CBrevolaApp app;
 
     // Profile, settings, log (with its start record), layout and start
     // pages are settled before any window exists.
