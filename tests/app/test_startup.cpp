@@ -150,6 +150,11 @@ TEST_F(StartupTest, ShutdownStopsARunningInitListBetweenLines) {
     WriteFile(d.file("s.ini"), init);
     Start({"PARAM=s.ini"});
     ASSERT_TRUE(app.StartInitList());
+    // The list is under way (its first line is done) when the program ends.
+    for (int wait = 0; wait < 10000 && !Exists(d.file("n1")); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(Exists(d.file("n1")));
     app.ExitInstance();
     EXPECT_FALSE(app.m_bInitRunning);
     EXPECT_TRUE(Exists(d.file("exit")));
@@ -161,6 +166,8 @@ TEST_F(StartupTest, ShutdownStopsARunningInitListBetweenLines) {
     for (int i = created + 1; i <= lines; ++i) {
         ASSERT_FALSE(Exists(d.file("n" + std::to_string(i)))) << i;
     }
+    // It was stopped: the end came before the last line.
+    EXPECT_LT(created, lines);
 }
 
 TEST_F(StartupTest, NoSettingsFileNoListsWhateverTheProfileHolds) {

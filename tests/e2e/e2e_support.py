@@ -21,6 +21,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -576,8 +577,24 @@ class E2ETestCase(unittest.TestCase):
         return super().run(result)
 
 
+# Exit status of a run in which a test was skipped: ctest reports the whole
+# script as skipped (SKIP_RETURN_CODE), never as passed.
+SKIPPED_EXIT = 77
+
+
 def main():
-    unittest.main(verbosity=2)
+    """Runs the tests of the calling script. Exit status 0 when all ran and
+    passed, 1 on a failure, SKIPPED_EXIT when none failed but one or more
+    were skipped (their reasons are printed)."""
+    program = unittest.main(verbosity=2, exit=False)
+    result = program.result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.skipped:
+        for test, reason in result.skipped:
+            print("SKIPPED %s: %s" % (test.id(), reason), file=sys.stderr)
+        sys.exit(SKIPPED_EXIT)
+    sys.exit(0)
 
 
 # --- Helper programs -------------------------------------------------------

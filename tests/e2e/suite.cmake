@@ -6,25 +6,31 @@ find_program(BREVOLA_E2E_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT BREVOLA_E2E_PYTHON)
   find_program(BREVOLA_E2E_PYTHON NAMES python3)
 endif()
-find_program(BREVOLA_E2E_XVFB Xvfb)
-find_program(BREVOLA_E2E_XDOTOOL xdotool)
 find_program(BREVOLA_E2E_IMPORT import)
-
-if(TARGET brevola AND TARGET brevola-log AND BREVOLA_E2E_PYTHON AND BREVOLA_E2E_XVFB
-   AND BREVOLA_E2E_XDOTOOL AND BREVOLA_E2E_IMPORT)
-  file(GLOB BREVOLA_E2E_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.py)
-  foreach(script IN LISTS BREVOLA_E2E_SCRIPTS)
-    get_filename_component(name ${script} NAME_WE)
-    string(REGEX REPLACE "^test_" "e2e_" name ${name})
-    add_test(NAME ${name}
-             COMMAND ${BREVOLA_E2E_PYTHON} -B ${script}
-             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES
-      LABELS e2e
-      TIMEOUT 300
-      ENVIRONMENT "BREVOLA_BIN=$<TARGET_FILE:brevola>;BREVOLA_LOG_TOOL=$<TARGET_FILE:brevola-log>;BREVOLA_E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts;PYTHONDONTWRITEBYTECODE=1")
-  endforeach()
-else()
-  message(STATUS "python3, Xvfb, xdotool, import or the brevola programs missing: "
-                 "end-to-end suite not registered")
+set(missing "")
+foreach(tool BREVOLA_E2E_PYTHON BREVOLA_E2E_IMPORT)
+  if(NOT ${tool})
+    list(APPEND missing ${tool})
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "The end-to-end tests need python3 and ImageMagick's import "
+                      "(Debian packages python3, imagemagick); missing: ${missing}. Install "
+                      "them with scripts/deps.sh, or configure with -DBREVOLA_TESTS=OFF")
 endif()
+
+file(GLOB BREVOLA_E2E_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.py)
+foreach(script IN LISTS BREVOLA_E2E_SCRIPTS)
+  get_filename_component(name ${script} NAME_WE)
+  string(REGEX REPLACE "^test_" "e2e_" name ${name})
+  add_test(NAME ${name}
+           COMMAND ${BREVOLA_E2E_PYTHON} -B ${script}
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # A script whose tests could not all run exits 77: ctest shows it as
+  # skipped, and scripts/test.sh fails on it.
+  set_tests_properties(${name} PROPERTIES
+    LABELS e2e
+    TIMEOUT 300
+    SKIP_RETURN_CODE 77
+    ENVIRONMENT "BREVOLA_BIN=$<TARGET_FILE:brevola>;BREVOLA_LOG_TOOL=$<TARGET_FILE:brevola-log>;BREVOLA_E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts;PYTHONDONTWRITEBYTECODE=1")
+endforeach()

@@ -43,17 +43,18 @@ class Borderless(E2ETestCase):
         # The switch is cleared while the box is shown; the program still runs.
         self.assertEqual(read_ini(profile)["allgemein"].get("randlos"), "0")
         self.assertIsNone(s.proc.poll())
-        # Its text, read through AT-SPI where that is available.
-        if s.accessible_names() is not None:
-            def note_shown():
-                names = s.accessible_names()
-                return names if ("label", RESET_NOTE) in names else None
-            try:
-                names = wait_for(note_shown, what="the note in the message box")
-            except AssertionError:
-                self.fail("message box texts: %r" % s.accessible_names())
-            self.assertIn(("dialog", APP_TITLE), names)
-            self.assertIn(("push button", "OK"), names)
+        # Its text, read through AT-SPI (part of the test's packages).
+        self.assertIsNotNone(s.accessible_names(), "AT-SPI is not available")
+
+        def note_shown():
+            names = s.accessible_names()
+            return names if ("label", RESET_NOTE) in names else None
+        try:
+            names = wait_for(note_shown, what="the note in the message box")
+        except AssertionError:
+            self.fail("message box texts: %r" % s.accessible_names())
+        self.assertIn(("dialog", APP_TITLE), names)
+        self.assertIn(("push button", "OK"), names)
 
         s.focus(dialog)
         s.key("Return")
