@@ -1,7 +1,8 @@
 #!/bin/bash
 # Builds everything and runs every test: the normal build (unit tests,
 # tools, the window and its end-to-end tests under Xvfb) and a build of the
-# unit tests with AddressSanitizer and UndefinedBehaviorSanitizer.
+# unit tests with AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# fuzz targets for a bounded time.
 # Prints how many tests ran and how many were skipped. Run as root, where
 # every test can run, a skipped test fails the run.
 set -euo pipefail
@@ -38,6 +39,10 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBREVOLA_SANITIZE=ON \
       -DBREVOLA_GUI=OFF -DBREVOLA_BENCH=OFF
 cmake --build build-sanitize -j"$JOBS"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-sanitize -L unit
+
+# The fuzz targets, a bounded time each (FUZZ_SECONDS, default 30), so a
+# new crash in a parser fails the run.
+bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
 
 echo "tests run: $RAN, skipped: $SKIPPED"
 if [ "$SKIPPED" -gt 0 ] && [ "$(id -u)" = 0 ]; then

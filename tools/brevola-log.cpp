@@ -2,11 +2,10 @@
 #include "log/LogDatei.h"
 #include "log/LogReader.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -25,14 +24,65 @@ constexpr const char* kUsage =
     "           first damaged record.\n"
     "  --help   show this text.\n"
     "\n"
-    "Exit codes: 0 all records whole, 1 damaged file, 2 usage error or\n"
-    "unreadable file.\n";
+    "Records of any length are read; a record whose length runs past the end\n"
+    "of the file is the damage reported.\n"
+    "\n"
+    "Exit codes: 0 all records whole, 1 damaged file, 2 usage error,\n"
+    "unreadable file or output that cannot be written.\n";
 
 int UsageError(const std::string& message)
 {
     std::cerr << "brevola-log: " << message << "\n" << kUsage;
     return 2;
 }
+
+// Prints each record's line without its closing CR LF, one record a line,
+// as the pieces arrive; prints nothing when not printing.
+class LinePrinter : public brevola::LogRecordSink {
+public:
+    LinePrinter(std::ostream& out, bool print) : m_out(out), m_print(print) {}
+
+    void BeginRecord(std::uint64_t, std::uint32_t) override { m_tail.clear(); }
+
+    // The last two bytes seen are held back until the line is known to go
+    // on, since they may be its CR LF.
+    void LinePiece(std::string_view piece) override
+    {
+        if (!m_print)
+            return;
+        if (piece.size() >= 2) {
+            Put(m_tail);
+            Put(piece.substr(0, piece.size() - 2));
+            m_tail.assign(piece.substr(piece.size() - 2));
+            return;
+        }
+        m_tail += piece;
+        if (m_tail.size() > 2) {
+            Put(std::string_view(m_tail).substr(0, m_tail.size() - 2));
+            m_tail.erase(0, m_tail.size() - 2);
+        }
+    }
+
+    void EndRecord() override
+    {
+        if (!m_print)
+            return;
+        if (m_tail != "\r\n")
+            Put(m_tail);
+        m_tail.clear();
+        m_out.put('\n');
+    }
+
+private:
+    void Put(std::string_view text)
+    {
+        m_out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+
+    std::ostream& m_out;
+    bool m_print;
+    std::string m_tail;
+};
 
 }  // namespace
 
@@ -61,35 +111,21 @@ int main(int argc, char** argv)
         return UsageError(operands.empty() ? "no log file given" : "too many arguments");
 
     const std::string& path = operands[0];
-    std::string data;
-    {
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (file == nullptr)
-            return UsageError("cannot open " + path + ": " + std::strerror(errno));
-        char chunk[65536];
-        std::size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-            data.append(chunk, n);
-        const bool failed = std::ferror(file) != 0;
-        const int error = errno;
-        std::fclose(file);
-        if (failed)
-            return UsageError("cannot read " + path + ": " + std::strerror(error));
-    }
+    brevola::LogFileSource source;
+    std::string error;
+    if (!source.Open(path, error))
+        return UsageError("cannot open " + path + ": " + error);
 
     const std::string key = brevola::DeriveKey(operands.size() > 1 ? operands[1] : std::string());
-    const brevola::LogDecodeResult result = brevola::DecodeLogRecords(data, key);
-
-    if (!check) {
-        for (const brevola::LogRecord& record : result.records) {
-            std::string_view line = record.line;
-            if (line.size() >= 2 && line.substr(line.size() - 2) == "\r\n")
-                line.remove_suffix(2);
-            std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
-            std::cout.put('\n');
-        }
-        std::cout.flush();
+    LinePrinter printer(std::cout, !check);
+    const brevola::LogWalkResult result = brevola::WalkLogRecords(source, key, printer);
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "brevola-log: cannot write the output\n";
+        return 2;
     }
+    if (result.readFailed)
+        return UsageError("cannot read " + path + ": " + result.readError);
     if (!result.complete) {
         std::cerr << "brevola-log: " << path << ": " << result.fault << "\n";
         return 1;

@@ -1,7 +1,10 @@
 #include "log/LogDatei.h"
 
+#include <unistd.h>
+
 #include "platform/AsciiCase.h"
 #include "platform/LockedFile.h"
+#include "platform/SafePath.h"
 #include "platform/SystemInfo.h"
 
 #include <chrono>
@@ -30,13 +33,15 @@ std::string HexToBytes(std::string_view text)
     return bytes;
 }
 
-void ScrambleBytes(unsigned char* buf, std::size_t n, std::string_view key)
+void ScrambleBytes(unsigned char* buf, std::size_t n, std::string_view key,
+                   std::uint64_t position)
 {
     const std::size_t keyLength = key.size();
-    for (std::size_t p = 0; p < n; ++p) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t p = position + i;
         const auto k = keyLength == 0 ? static_cast<unsigned char>(0)
                                       : static_cast<unsigned char>(key[p % keyLength]);
-        buf[p] = static_cast<unsigned char>(buf[p] ^ (p & 0xFF) ^ static_cast<unsigned char>(~k));
+        buf[i] = static_cast<unsigned char>(buf[i] ^ (p & 0xFF) ^ static_cast<unsigned char>(~k));
     }
 }
 
@@ -127,6 +132,20 @@ std::string GetHostAddresses(std::string& host)
     return joined;
 }
 
+namespace {
+
+// Whether the log may be written at path; the one place every record asks.
+// When the process runs as root, a path that passes through a directory
+// writable by another user without the sticky bit, or whose last directory
+// belongs to another user who is not root, must be refused: that user could
+// put a link or a file of their own in its place.
+bool LogPathAllowed(const std::string& path)
+{
+    return geteuid() != 0 || !UnsafePathReason(path);
+}
+
+}  // namespace
+
 void CLogDatei::Open(const std::string& path, const std::string& keyText)
 {
     m_strFile = path;
@@ -138,6 +157,8 @@ void CLogDatei::Open(const std::string& path, const std::string& keyText)
 void CLogDatei::Write(const std::string& text) const
 {
     if (m_strFile.empty())
+        return;
+    if (!LogPathAllowed(m_strFile))
         return;
     const std::string line =
         BuildLogLine(FormatLogTime(static_cast<std::int64_t>(std::time(nullptr))), m_strUser,

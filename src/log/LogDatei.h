@@ -14,8 +14,10 @@ namespace brevola {
 std::string HexToBytes(std::string_view text);
 
 // b ^ (p mod 256) ^ ~key[p mod L] for every byte; with an empty key k = 0.
-// Its own inverse; p counts from 0 at the start of buf.
-void ScrambleBytes(unsigned char* buf, std::size_t n, std::string_view key);
+// Its own inverse; p counts from position at the start of buf, so a line
+// can be scrambled piece by piece (position = bytes of the line before buf).
+void ScrambleBytes(unsigned char* buf, std::size_t n, std::string_view key,
+                   std::uint64_t position = 0);
 
 // The key bytes that the key text gives: HexToBytes, then scrambled with
 // the empty key, cut before the first 0x00.

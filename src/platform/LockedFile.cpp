@@ -34,13 +34,30 @@ LockResult Lock(int fd)
 
 AppendResult AppendLocked(const std::string& path, std::string_view data)
 {
+    // O_NONBLOCK keeps the open of a FIFO without reader (or of a device)
+    // from waiting forever; O_NOFOLLOW refuses a symbolic link in place of
+    // the file, so no write lands on, or creates, a file elsewhere.
     int raw;
     do {
-        raw = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        raw = open(path.c_str(),
+                   O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                   0644);
     } while (raw < 0 && errno == EINTR);
-    if (raw < 0)
-        return AppendResult::Failed;
+    if (raw < 0) {
+        // A non-blocking open of a file under another process's lease
+        // reports EWOULDBLOCK and starts breaking the lease; a later attempt
+        // gets through.
+        return errno == EWOULDBLOCK ? AppendResult::InUse : AppendResult::Failed;
+    }
     FileDescriptor fd(raw);
+
+    struct stat st {};
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return AppendResult::Failed;
+    // A regular file: writes go back to their ordinary, waiting form.
+    const int flags = fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return AppendResult::Failed;
 
     switch (Lock(fd.get())) {
     case LockResult::Busy:

@@ -1,13 +1,10 @@
 // The brevola-log tool, run as a real process.
 #include "log/LogDatei.h"
 
+#include "log/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <regex>
 #include <sstream>
@@ -20,42 +17,11 @@ namespace {
 using test::ReadFile;
 using test::TempDir;
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using test::ToolRun;
 
 ToolRun RunTool(const TempDir& dir, std::vector<std::string> args)
 {
-    const std::string tool = BREVOLA_TEST_BINARY_DIR "/tools/brevola-log";
-    const std::string outPath = dir.file("tool.out");
-    const std::string errPath = dir.file("tool.err");
-    args.insert(args.begin(), tool);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
-            _exit(126);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(tool.c_str(), argv.data());
-        _exit(127);
-    }
-    ToolRun run;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid) {
-        if (WIFEXITED(status))
-            run.exitCode = WEXITSTATUS(status);
-        else if (WIFSIGNALED(status))
-            run.exitCode = 1000 + WTERMSIG(status);  // a crash
-    }
-    run.out = ReadFile(outPath);
-    run.err = ReadFile(errPath);
-    return run;
+    return test::RunLogTool(dir, std::move(args));
 }
 
 std::vector<std::string> SplitLines(const std::string& text)
