@@ -394,6 +394,8 @@ class Session:
             env.pop("NO_AT_BRIDGE", None)
         if extra_env:
             env.update(extra_env)
+        if self._output is not None:
+            self._output.close()
         self._output = open(self.output_path, "wb")
         self.proc = subprocess.Popen([brevola_binary()] + list(args), env=env, cwd=self.work,
                                      stdout=self._output, stderr=subprocess.STDOUT,

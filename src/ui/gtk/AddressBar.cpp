@@ -36,6 +36,16 @@ GtkWidget* CDialogBarAdresse::Create(GtkWindow* owner)
     gtk_container_set_border_width(GTK_CONTAINER(m_box), 2);
 
     m_cbAdresse = GTK_COMBO_BOX_TEXT(gtk_combo_box_text_new_with_entry());
+    // The list drops down as a list view, which draws only the rows in
+    // sight; the menu form builds a menu item for every entry whenever the
+    // list is set, which a history of thousands of addresses cannot afford.
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, "combobox { -GtkComboBox-appears-as-list: true; }", -1,
+                                    nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(m_cbAdresse)),
+                                   GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
     gtk_widget_set_hexpand(GTK_WIDGET(m_cbAdresse), TRUE);
     gtk_box_pack_start(GTK_BOX(m_box), GTK_WIDGET(m_cbAdresse), TRUE, TRUE, 0);
 
@@ -48,6 +58,8 @@ GtkWidget* CDialogBarAdresse::Create(GtkWindow* owner)
                      this);
     g_signal_connect(browse, "clicked", G_CALLBACK(&CDialogBarAdresse::OnBrowse), this);
     g_signal_connect(m_box, "destroy", G_CALLBACK(&CDialogBarAdresse::OnDestroy), this);
+    g_signal_connect_after(m_cbAdresse, "realize", G_CALLBACK(&CDialogBarAdresse::OnRealize),
+                           this);
     return m_box;
 }
 
@@ -58,10 +70,25 @@ void CDialogBarAdresse::OnDestroy(GtkWidget*, gpointer self)
     bar->m_cbAdresse = nullptr;
 }
 
+void CDialogBarAdresse::OnRealize(GtkWidget*, gpointer self)
+{
+    auto* bar = static_cast<CDialogBarAdresse*>(self);
+    if (bar->m_bMirrorPending)
+        bar->Mirror();
+}
+
 void CDialogBarAdresse::Mirror()
 {
     if (m_cbAdresse == nullptr)
         return;
+    // Until the combo box is realized its style (the list form of the drop
+    // down) is not settled, and a model set now would be built into a menu
+    // first: the list is handed over once it is realized.
+    if (!gtk_widget_get_realized(GTK_WIDGET(m_cbAdresse))) {
+        m_bMirrorPending = true;
+        return;
+    }
+    m_bMirrorPending = false;
     m_bMirroring = true;
     // A new model, filled while no view watches it and attached once: one
     // append per entry to the attached model costs each time as much as

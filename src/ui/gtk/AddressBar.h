@@ -43,6 +43,7 @@ private:
     void Mirror();
     void AddTypedText();
     static void OnDestroy(GtkWidget* widget, gpointer self);
+    static void OnRealize(GtkWidget* widget, gpointer self);
     static void OnComboChanged(GtkComboBox* combo, gpointer self);
     static gboolean OnEntryKeyPress(GtkWidget* entry, GdkEventKey* event, gpointer self);
     static void OnBrowse(GtkButton* button, gpointer self);
@@ -53,6 +54,8 @@ private:
     GtkWidget* m_box = nullptr;
     GtkComboBoxText* m_cbAdresse = nullptr;
     bool m_bMirroring = false;
+    // The list changed before the combo box was realized: mirrored then.
+    bool m_bMirrorPending = false;
 };
 
 }  // namespace brevola
