@@ -16,6 +16,7 @@ struct StringEntry {
 // The program's string table. Command strings hold the status prompt, a
 // line feed and the tooltip.
 constexpr std::array kStringTable = {
+    StringEntry{1000, "Möchten Sie die ausgewählten Einträge entfernen. (Anzahl=%d)"},
     StringEntry{1001, "Einstellungen"},
     StringEntry{1002, "Bein nächsten Aufruf wird das Programms wieder normal gestartet."},
     StringEntry{1003, "*** Programmstart ***"},

@@ -11,6 +11,7 @@ namespace {
 TEST(StringTable, FixedTexts) {
     EXPECT_EQ(LoadResourceString(57344), "Brevola");
     EXPECT_EQ(LoadResourceString(57345), "Bereit");
+    EXPECT_EQ(LoadResourceString(1000), "Möchten Sie die ausgewählten Einträge entfernen. (Anzahl=%d)");
     EXPECT_EQ(LoadResourceString(1001), "Einstellungen");
     EXPECT_EQ(LoadResourceString(1002),
               "Bein nächsten Aufruf wird das Programms wieder normal gestartet.");
