@@ -152,7 +152,7 @@ HtmlViewEvents CMainFrame::MakeViewEvents()
     return events;
 }
 
-bool CMainFrame::Create()
+bool CMainFrame::Create(const std::vector<std::string>* startPages)
 {
     const Settings& settings = m_app.m_settings;
     m_bBorderless = ReadBorderlessSwitch(settings) != 0;
@@ -199,6 +199,14 @@ bool CMainFrame::Create()
     GtkWidget* outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(m_window), outer);
 
+    // The panes first, and their start pages on their way at once: the web
+    // process starts and loads while the bars are built.
+    GtkWidget* client = CreateClient();
+    if (client == nullptr)
+        return false;
+    if (startPages != nullptr)
+        OnStartPages(*startPages);
+
     if (!m_bBorderless) {
         m_menuBar = CreateMenuBar();
         gtk_box_pack_start(GTK_BOX(outer), m_menuBar, FALSE, FALSE, 0);
@@ -230,9 +238,6 @@ bool CMainFrame::Create()
             return false;
         gtk_box_pack_start(GTK_BOX(middle), m_wndToolBarLeft, FALSE, FALSE, 0);
     }
-    GtkWidget* client = CreateClient();
-    if (client == nullptr)
-        return false;
     gtk_box_pack_start(GTK_BOX(middle), client, TRUE, TRUE, 0);
     if (m_wndToolBarRight != nullptr)
         gtk_box_pack_start(GTK_BOX(middle), m_wndToolBarRight, FALSE, FALSE, 0);

@@ -32,8 +32,10 @@ public:
     CMainFrame(const CMainFrame&) = delete;
     CMainFrame& operator=(const CMainFrame&) = delete;
 
-    // Builds the window (not shown yet). False when it cannot be built.
-    bool Create();
+    // Builds the window (not shown yet) and starts loading startPages,
+    // when given, as soon as the panes exist. False when it cannot be
+    // built.
+    bool Create(const std::vector<std::string>* startPages = nullptr);
     // Shows the window, maximised when asked, and paints it at once.
     void Show(bool maximize);
     // Loads the start pages into the panes.

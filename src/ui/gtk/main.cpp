@@ -108,9 +108,8 @@ int main(int argc, char** argv)
         guint intSource = g_unix_signal_add(SIGINT, &OnTerminate, nullptr);
         guint hupSource = g_unix_signal_add(SIGHUP, &OnTerminate, nullptr);
 
-        if (frame.Create()) {
+        if (frame.Create(&plan.startPages)) {
             frame.Show(plan.maximize);
-            frame.OnStartPages(plan.startPages);
             app.StartInitList();
             if (frame.Window() != nullptr)
                 gtk_main();
