@@ -382,9 +382,10 @@ class Session:
             raise E2EError("dbus-daemon did not report its address")
         self.bus_address = address
 
-    def start(self, args, extra_env=None, accessible=False):
+    def start(self, args, extra_env=None, accessible=False, drop_env=()):
         """Starts brevola with args; with accessible, its widgets can be
-        read through AT-SPI (accessible_names)."""
+        read through AT-SPI (accessible_names); drop_env names variables
+        the program must not get."""
         if self.display is None:
             self.start_x()
         if self.bus is None:
@@ -394,6 +395,8 @@ class Session:
             env.pop("NO_AT_BRIDGE", None)
         if extra_env:
             env.update(extra_env)
+        for name in drop_env:
+            env.pop(name, None)
         if self._output is not None:
             self._output.close()
         self._output = open(self.output_path, "wb")

@@ -94,6 +94,16 @@ bool WindowManagerRuns()
     return true;
 }
 
+// The keyboard map of the display; nullptr where the display has no seat
+// (a compositor without input devices), which has no keyboard to read.
+GdkKeymap* DisplayKeymap()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr || gdk_display_get_default_seat(display) == nullptr)
+        return nullptr;
+    return gdk_keymap_get_for_display(display);
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame(CBrevolaApp& app)
@@ -123,8 +133,8 @@ CMainFrame::~CMainFrame()
         g_signal_handlers_disconnect_by_data(m_window, this);
         gtk_widget_destroy(GTK_WIDGET(m_window));
     }
-    g_signal_handlers_disconnect_by_data(gdk_keymap_get_for_display(gdk_display_get_default()),
-                                         this);
+    if (GdkKeymap* keymap = DisplayKeymap())
+        g_signal_handlers_disconnect_by_data(keymap, this);
 }
 
 HtmlViewEvents CMainFrame::MakeViewEvents()
@@ -254,8 +264,9 @@ bool CMainFrame::Create(const std::vector<std::string>* startPages)
     g_signal_connect(m_window, "window-state-event", G_CALLBACK(&CMainFrame::OnWindowState),
                      this);
     g_signal_connect(m_window, "key-press-event", G_CALLBACK(&CMainFrame::OnKeyPress), this);
-    g_signal_connect(gdk_keymap_get_for_display(gdk_display_get_default()), "state-changed",
-                     G_CALLBACK(&CMainFrame::OnKeymapStateChanged), this);
+    if (GdkKeymap* keymap = DisplayKeymap())
+        g_signal_connect(keymap, "state-changed", G_CALLBACK(&CMainFrame::OnKeymapStateChanged),
+                         this);
 
     SetModalDialogsEndedListener([this] { OnModalDialogsEnded(); });
     m_messageBox.SetOwner(m_window);
@@ -397,7 +408,9 @@ void CMainFrame::UpdateCommandUI()
 
 void CMainFrame::UpdateIndicators()
 {
-    GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());
+    GdkKeymap* keymap = DisplayKeymap();
+    if (keymap == nullptr)
+        return;
     const bool on[3] = {gdk_keymap_get_caps_lock_state(keymap) != FALSE,
                         gdk_keymap_get_num_lock_state(keymap) != FALSE,
                         gdk_keymap_get_scroll_lock_state(keymap) != FALSE};

@@ -85,6 +85,11 @@ int main(int argc, char** argv)
         g_set_prgname(name);
         g_free(name);
     }
+    // Window class, placement, the raising of started programs and the
+    // left-Ctrl test need X11: where an X server is reachable (XWayland
+    // included) it is used; where there is only a Wayland compositor, the
+    // program runs there natively (GDK_BACKEND still decides when set).
+    gdk_set_allowed_backends("x11,wayland,*");
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "%s: cannot open the display\n", brevola::kAppName);
         app.ExitInstance();
