@@ -1,57 +1,47 @@
 #!/bin/bash
-# Start-up benchmark: Brevola with one pane, Brevola with two panes and the
-# surf browser, all showing the same local page, on a virtual X server of
-# their own. Prints per program the median time from exec to the painted
-# start page and the peak memory (PSS and RSS) of its whole process tree.
-# See bench/startup_probe.py for the exact definitions.
+# Start-up benchmark: Brevola with one pane, Brevola with two panes, the
+# floor program (bench_floor: one WebKit view with the panes' settings in a
+# plain GTK window of the same size) and the surf browser, all showing the
+# same local page, on a virtual X server of their own.
 #
-#   bench/startup.sh [BREVOLA] [RUNS] [MEMORY_RUNS]
-#     BREVOLA      the brevola program (default: build/brevola)
-#     RUNS         timed runs per program (default 5)
-#     MEMORY_RUNS  memory runs per program (default 3)
+# Measured in rounds, the programs taking turns within each round (see
+# bench/startup_probe.py for the exact definitions):
+#   start to paint    exec until the page's colour covers the pane(s)
+#   start and close   start to paint, then SIGTERM to the program (Brevola
+#                     closes normally and writes its profile) until its
+#                     whole process tree has exited
+#   close             the second half of that alone
+#   peak PSS          largest PSS sum over the process tree (UI, web and
+#                     network processes), in separate runs; peak RSS and
+#                     peak private memory (USS) below the table. PSS drops
+#                     while other WebKit programs run on the machine; USS
+#                     is the steadier figure on a shared machine
+# Prints a Markdown table: medians, and against the floor the median of the
+# per-round ratios. Progress and per-round values go to stderr.
+#
+#   bench/startup.sh [BREVOLA] [RUNS] [FLOOR]
+#     BREVOLA  the brevola program (default: build/brevola)
+#     RUNS     rounds (default 7; use 2 while developing)
+#     FLOOR    the floor program (default: bench/bench_floor in the build
+#              directory of BREVOLA; target bench_floor)
 # Needs: Xvfb, python3 with GObject introspection for GDK 3 (python3-gi,
 # gir1.2-gtk-3.0), dbus-run-session; surf is measured when installed.
+# A full run of 7 rounds takes 3 to 4 minutes on a busy 2-core machine.
 set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
 BREVOLA="$(realpath "${1:-$HERE/../build/brevola}")"
-RUNS="${2:-5}"
-MEMORY_RUNS="${3:-3}"
-PYTHON=/usr/bin/python3
-[ -x "$PYTHON" ] || PYTHON=python3
+RUNS="${2:-7}"
+FLOOR="${3:-$(dirname "$BREVOLA")/bench/bench_floor}"
 [ -x "$BREVOLA" ] || { echo "no brevola program at $BREVOLA" >&2; exit 2; }
+[ -x "$FLOOR" ] || { echo "no floor program at $FLOOR (build the target bench_floor)" >&2; exit 2; }
+FLOOR="$(realpath "$FLOOR")"
 
-WORK="$(mktemp -d)"
-XVFB_PID=""
-cleanup() {
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+# WORK, DISPLAY, PAGE, PYTHON.
+# shellcheck source=startup_env.sh
+source "$HERE/startup_env.sh"
 
-# A virtual X server on a free display, without a window manager.
-exec 3<>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 100); do
-  [ -s "$WORK/display" ] && break
-  sleep 0.1
-done
-[ -s "$WORK/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$WORK/display")"
-export GDK_BACKEND=x11 LANG=C.UTF-8
-unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
-
-# The page: a title, a line of text, a known background colour.
-PAGE="$WORK/startseite.htm"
-cat >"$PAGE" <<'HTML'
-<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>Startzeit-Messung</title>
-<style>html,body{margin:0;height:100%;background:#1e90a0;color:#ffffff;font:16px sans-serif}</style>
-</head><body><p>Startseite der Messung.</p></body></html>
-HTML
-
-# Both layouts at the size and place surf opens its window with (800 x 600
-# at the top left corner, there being no window manager).
+# Both layouts at the size and place surf and the floor open their windows
+# with (800 x 600 at the top left corner, there being no window manager).
 profile() {
   printf '[Allgemein]\nDarstellung=%s\n[Explorer]\nX=0\nY=0\nCX=800\nCY=600\n' "$1" >"$2"
 }
@@ -59,6 +49,7 @@ profile 0 "$WORK/one.ini"
 profile 1 "$WORK/two.ini"
 
 CONFIGS=(
+  "floor (bench_floor)=[\"$FLOOR\", \"$PAGE\"]"
   "brevola one pane=[\"$BREVOLA\", \"INI=$WORK/one.ini\", \"$PAGE\"]"
   "brevola two panes={\"panes\": 2, \"argv\": [\"$BREVOLA\", \"INI=$WORK/two.ini\", \"$PAGE\", \"$PAGE\"]}"
 )
@@ -68,8 +59,5 @@ else
   echo "surf is not installed: not measured" >&2
 fi
 
-echo "Start-up to painted page, $RUNS timed runs (median) and $MEMORY_RUNS memory runs each;"
-echo "peak memory = largest sum over the process tree (UI, web and network processes)."
 # One session bus for all runs, ended with them.
-dbus-run-session -- "$PYTHON" "$HERE/startup_probe.py" "$WORK" "$RUNS" "$MEMORY_RUNS" \
-  "${CONFIGS[@]}"
+dbus-run-session -- "$PYTHON" -B "$HERE/startup_probe.py" "$WORK" "$RUNS" "${CONFIGS[@]}"
