@@ -1,3 +1,4 @@
+#include <cstdint>
 // Key derivation, scrambling, line and record layout, and reading back.
 #include "log/LogDatei.h"
 #include "log/LogReader.h"
@@ -84,19 +85,28 @@ TEST(LogLine, FieldsAreQuotedAndNotEscaped)
     EXPECT_EQ(BuildLogLine("t", "", "", ""), "\"t\";\"\";\"\";\"\"\r\n");
 }
 
-TEST(LogRecord, PinnedByteForByte)
+TEST(LogRecord, ByteForByteAsTheFormatRuleGives)
 {
     const std::string line =
         BuildLogLine("07.03.2010 14:05:09", "Anna", "10.0.0.1|10.0.0.2", "a\"b");
     ASSERT_EQ(line, "\"07.03.2010 14:05:09\";\"Anna\";\"10.0.0.1|10.0.0.2\";\"a\"b\"\r\n");
-    const unsigned char expected[] = {
-        0x38, 0x00, 0x00, 0x00, 0x30, 0x04, 0x61, 0x56, 0x26, 0x03, 0x7C, 0x4E, 0x2A, 0x0D,
-        0x6E, 0x50, 0x2F, 0x0C, 0x60, 0x44, 0x37, 0x1E, 0x76, 0x51, 0x24, 0x1B, 0x60, 0x2D,
-        0x64, 0x42, 0x2F, 0x42, 0x35, 0x0A, 0x7B, 0x54, 0x1C, 0x24, 0x58, 0x68, 0x18, 0x21,
-        0x0E, 0x6D, 0x0A, 0x32, 0x4E, 0x7E, 0x0E, 0x36, 0x48, 0x76, 0x19, 0x26, 0x07, 0x6A,
-        0x44, 0x22, 0x6F, 0x46};
-    EXPECT_EQ(BuildRecord(line, DeriveKey("12345678")),
-              std::string(reinterpret_cast<const char*>(expected), sizeof expected));
+    // The record by the format's own words: N as 4 bytes little-endian,
+    // then every byte b of the line at position p becomes
+    // b XOR (p mod 256) XOR (NOT k), k the key byte (p mod L). The key of
+    // "12345678": the bytes 12 34 56 78, each b at j replaced by
+    // (NOT b) XOR j.
+    const unsigned char key[] = {0xED, 0xCA, 0xAB, 0x84};
+    std::string expected;
+    const std::uint32_t n = static_cast<std::uint32_t>(line.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        expected += static_cast<char>((n >> shift) & 0xFF);
+    for (std::size_t p = 0; p < line.size(); ++p) {
+        const unsigned char b = static_cast<unsigned char>(line[p]);
+        const unsigned char k = key[p % sizeof key];
+        expected += static_cast<char>(b ^ (p & 0xFF) ^ static_cast<unsigned char>(~k));
+    }
+    EXPECT_EQ(DeriveKey("12345678"), std::string(reinterpret_cast<const char*>(key), sizeof key));
+    EXPECT_EQ(BuildRecord(line, DeriveKey("12345678")), expected);
 }
 
 TEST(LogRecord, EmptyKeyPinned)
