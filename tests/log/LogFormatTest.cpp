@@ -1,5 +1,6 @@
-#include <cstdint>
 // Key derivation, scrambling, line and record layout, and reading back.
+#include <cstdint>
+
 #include "log/LogDatei.h"
 #include "log/LogReader.h"
 
