@@ -113,6 +113,17 @@ std::string Settings::GetProfileString(const std::string& section, const std::st
     return value ? std::move(*value) : DefaultValue(def);
 }
 
+std::vector<std::string> Settings::GetProfileStrings(const std::string& section,
+                                                     const std::vector<std::string>& keys,
+                                                     const std::string& def) const {
+    std::vector<std::optional<std::string>> read = IniReadValues(m_pszProfileName, section, keys);
+    std::vector<std::string> values;
+    values.reserve(read.size());
+    for (std::optional<std::string>& value : read)
+        values.push_back(value ? std::move(*value) : DefaultValue(def));
+    return values;
+}
+
 bool Settings::WriteProfileInt(const std::string& section, const std::string& key,
                                int value) const {
     return WriteProfileChanges({IniChange{section, key, std::to_string(value)}});

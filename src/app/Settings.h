@@ -33,6 +33,10 @@ public:
     int GetProfileInt(const std::string& section, const std::string& key, int def) const;
     std::string GetProfileString(const std::string& section, const std::string& key,
                                  const std::string& def = std::string()) const;
+    // GetProfileString of several keys of one section, read at once.
+    std::vector<std::string> GetProfileStrings(const std::string& section,
+                                               const std::vector<std::string>& keys,
+                                               const std::string& def = std::string()) const;
     bool WriteProfileInt(const std::string& section, const std::string& key, int value) const;
     // No value deletes the key.
     bool WriteProfileString(const std::string& section, const std::string& key,

@@ -758,42 +758,63 @@ std::mutex& WriteMutex() {
 
 }  // namespace
 
-std::optional<std::string> IniReadValue(const std::string& file, std::string_view section,
-                                        std::string_view key) {
-    if (file.empty()) return std::nullopt;
+namespace {
+
+// The parsed copy of file for reading, from the cache or parsed now;
+// nullptr when the file cannot be read or is no regular file.
+std::shared_ptr<const ParsedIni> ParsedForReading(const std::string& file) {
+    if (file.empty()) return nullptr;
     struct stat st{};
     if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         ForgetFile(file);
-        return std::nullopt;
+        return nullptr;
     }
     const FileStamp now = StampOf(st);
 
-    std::shared_ptr<const ParsedIni> ini;
-    {
-        Cache& cache = TheCache();
-        std::lock_guard lock(cache.mutex);
-        auto it = cache.entries.find(file);
-        if (it != cache.entries.end() && it->second.trusted && it->second.stamp == now) {
-            ini = it->second.ini;
-        } else {
-            FileStamp stamp;
-            bool trusted = false;
-            ini = LoadParsed(file, stamp, trusted);
-            if (!ini) {
-                cache.entries.erase(file);
-                return std::nullopt;
-            }
-            if (it == cache.entries.end() && cache.entries.size() >= kMaxCachedFiles)
-                cache.entries.clear();
-            cache.entries[file] = CacheEntry{stamp, trusted, ini};
-        }
+    Cache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    auto it = cache.entries.find(file);
+    if (it != cache.entries.end() && it->second.trusted && it->second.stamp == now)
+        return it->second.ini;
+    FileStamp stamp;
+    bool trusted = false;
+    std::shared_ptr<const ParsedIni> ini = LoadParsed(file, stamp, trusted);
+    if (!ini) {
+        cache.entries.erase(file);
+        return nullptr;
     }
+    if (it == cache.entries.end() && cache.entries.size() >= kMaxCachedFiles)
+        cache.entries.clear();
+    cache.entries[file] = CacheEntry{stamp, trusted, ini};
+    return ini;
+}
 
+}  // namespace
+
+std::optional<std::string> IniReadValue(const std::string& file, std::string_view section,
+                                        std::string_view key) {
+    const std::shared_ptr<const ParsedIni> ini = ParsedForReading(file);
+    if (!ini) return std::nullopt;
     auto sec = ini->find(LowerAscii(section));
     if (sec == ini->end()) return std::nullopt;
     auto k = sec->second.find(LowerAscii(key));
     if (k == sec->second.end()) return std::nullopt;
     return k->second;
+}
+
+std::vector<std::optional<std::string>> IniReadValues(const std::string& file,
+                                                      std::string_view section,
+                                                      const std::vector<std::string>& keys) {
+    std::vector<std::optional<std::string>> values(keys.size());
+    const std::shared_ptr<const ParsedIni> ini = ParsedForReading(file);
+    if (!ini) return values;
+    auto sec = ini->find(LowerAscii(section));
+    if (sec == ini->end()) return values;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        auto k = sec->second.find(LowerAscii(keys[i]));
+        if (k != sec->second.end()) values[i] = k->second;
+    }
+    return values;
 }
 
 bool IniWriteValues(const std::string& file, const std::vector<IniChange>& changes) {

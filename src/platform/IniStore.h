@@ -36,6 +36,12 @@ namespace brevola {
 std::optional<std::string> IniReadValue(const std::string& file, std::string_view section,
                                         std::string_view key);
 
+// IniReadValue of several keys of one section, from one look at the file:
+// one value (or nullopt) per key, in the order of keys.
+std::vector<std::optional<std::string>> IniReadValues(const std::string& file,
+                                                      std::string_view section,
+                                                      const std::vector<std::string>& keys);
+
 // One change of a write.
 struct IniChange {
     std::string section;

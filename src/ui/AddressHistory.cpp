@@ -118,10 +118,11 @@ void AddressHistory::LoadAddresses(const Settings& settings)
 {
     const int n = settings.GetProfileInt(kSection, kCountKey, 0);
     const int present = std::min(n, StoredKeyEnd(settings));
-    std::vector<std::string> stored;
-    stored.reserve(static_cast<std::size_t>(std::max(present, 0)) + 1);
+    std::vector<std::string> keys;
+    keys.reserve(static_cast<std::size_t>(std::max(present, 0)));
     for (int i = 0; i < present; ++i)
-        stored.push_back(settings.GetProfileString(kSection, std::to_string(i), ""));
+        keys.push_back(std::to_string(i));
+    std::vector<std::string> stored = settings.GetProfileStrings(kSection, keys, "");
     // Every key past the stored ones reads as an empty text.
     if (n > present && present >= 0)
         stored.emplace_back();

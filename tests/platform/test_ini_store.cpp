@@ -119,6 +119,24 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Windows1252Unassigned", "[S]\nK=\x81\xE4\n", "S", "K", "\xC2\x81\xC3\xA4"}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
+// Reading many keys at once gives what reading each one gives.
+TEST(IniStoreRead, SeveralKeysAtOnceReadLikeOneByOne) {
+    test::TempDir dir;
+    const std::string file = dir.file("p.ini");
+    test::WriteFile(file, "[Adressen]\nCount=3\n0=a\n0=second\n 1 = \"b\" \n[adressen]\n2=later section\n"
+                          "[Other]\n2=x\n");
+    const std::vector<std::string> keys = {"0", "1", "2", "COUNT", "count", "", "x"};
+    for (const char* section : {"Adressen", "ADRESSEN", "Other", "None"}) {
+        SCOPED_TRACE(section);
+        std::vector<std::optional<std::string>> expected;
+        for (const std::string& key : keys)
+            expected.push_back(IniReadValue(file, section, key));
+        EXPECT_EQ(IniReadValues(file, section, keys), expected);
+    }
+    EXPECT_EQ(IniReadValues(dir.file("missing.ini"), "Adressen", keys),
+              std::vector<std::optional<std::string>>(keys.size()));
+}
+
 TEST(IniStoreRead, MissingFileOrDirectory) {
     TempDir dir;
     EXPECT_EQ(IniReadValue(dir.file("none.ini"), "S", "K"), std::nullopt);
