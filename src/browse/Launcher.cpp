@@ -26,13 +26,14 @@ namespace brevola {
 // launcher (nobody waits for it); from then on its messages go to standard
 // error instead of the destroyed frame.
 struct Launcher::Impl {
-    explicit Impl(IFrameHost& host) : frame(&host) {}
+    Impl(IFrameHost& host, std::string service) : frame(&host), logonService(std::move(service)) {}
 
     void ShowMessage(const std::string& text);
 
     std::mutex mutex;
     std::condition_variable messagesClosed;
     IFrameHost* frame;
+    const std::string logonService;
     int messagesShowing = 0;
     std::atomic<int> running{0};
 };
@@ -167,7 +168,8 @@ void LogonLaunchThread(Launcher::Impl& impl, LaunchRequest& request) {
         fail(SystemErrorText(EPERM));
         return;
     }
-    const LogonResult logon = AuthenticateAccount(request.user, request.password);
+    LogonSession session(impl.logonService);
+    const LogonResult logon = session.Authenticate(request.user, request.password);
     WipeText(request.password);
     if (!logon.ok) {
         fail(logon.error);
@@ -183,9 +185,22 @@ void LogonLaunchThread(Launcher::Impl& impl, LaunchRequest& request) {
     options.directory = ToSystemPath(request.directory);
     options.environment = AccountEnvironment(account);
     options.identity = SpawnIdentity{account.uid, account.gid, account.groups};
-    SpawnResult result = SpawnDetached(options);
+    // Nothing of ours (a session log, a terminal) reaches the account.
+    options.nullStandardStreams = true;
+    // The supervisor holds the account's PAM session for as long as the
+    // program runs, the way a login program does, and closes it then.
+    Supervision supervision;
+    supervision.begin = [&session](std::vector<std::string>& variables) {
+        const int code = session.OpenSession();
+        if (code == 0) variables = session.SessionEnvironment();
+        return code;
+    };
+    supervision.end = [&session] { session.CloseSession(); };
+    supervision.forkGuard = &AccountServicesLock();
+    SpawnResult result = SpawnSupervised(options, supervision);
+    session.Release();
     if (result.error != 0) {
-        fail(StartFailureText(result));
+        fail(result.step == SpawnStep::Session ? LogonSession::ErrorText(result.error) : StartFailureText(result));
         return;
     }
     ForegroundStep(result.program);
@@ -240,7 +255,10 @@ bool StartWorker(const std::shared_ptr<Launcher::Impl>& impl, RequestPtr request
 
 }  // namespace
 
-Launcher::Launcher(IFrameHost& frame) : m_impl(std::make_shared<Impl>(frame)) {}
+Launcher::Launcher(IFrameHost& frame) : Launcher(frame, kLogonService) {}
+
+Launcher::Launcher(IFrameHost& frame, std::string logonService)
+    : m_impl(std::make_shared<Impl>(frame, std::move(logonService))) {}
 
 Launcher::~Launcher() {
     // Workers go on by themselves; only a message that is being shown right

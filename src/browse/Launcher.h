@@ -1,7 +1,7 @@
 #pragma once
 // Starts programs and documents on worker threads: directly as the current
-// user, under another account (PAM), or through the desktop (GIO; pkexec
-// for "runas").
+// user, under another account (PAM, with a session that lasts as long as
+// the program), or through the desktop (GIO; pkexec for "runas").
 #include <memory>
 #include <string>
 
@@ -21,7 +21,10 @@ struct LaunchRequest {
 
 class Launcher {
 public:
+    // Starts under another account go through the PAM service "brevola"
+    // or, with the second form, through the service named.
     explicit Launcher(IFrameHost& frame);
+    Launcher(IFrameHost& frame, std::string logonService);
     ~Launcher();
     Launcher(const Launcher&) = delete;
     Launcher& operator=(const Launcher&) = delete;

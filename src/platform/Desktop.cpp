@@ -1,5 +1,6 @@
 #include "platform/Desktop.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <stdlib.h>
@@ -64,6 +65,15 @@ std::string ProcessName(pid_t pid) {
     return name;
 }
 
+// pkexec from the system's own directories only: a file of that name
+// elsewhere on the search path would be run by the user's trust in the
+// elevation prompt. Empty when there is none.
+std::string SystemPkexec() {
+    for (const char* path : {"/usr/bin/pkexec", "/bin/pkexec"})
+        if (access(path, X_OK) == 0) return path;
+    return {};
+}
+
 }  // namespace
 
 bool HasUriScheme(const std::string& target) {
@@ -96,7 +106,11 @@ bool RunElevated(const std::string& program, const std::vector<std::string>& arg
                  const std::string& directory, std::string& error) {
     error.clear();
     SpawnOptions options;
-    options.program = "pkexec";
+    options.program = SystemPkexec();
+    if (options.program.empty()) {
+        error = SystemErrorText(ENOENT);
+        return false;
+    }
     std::string target = program;
     if (program.find('/') == std::string::npos) {
         const char* path = getenv("PATH");

@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -172,6 +173,7 @@ struct Plan {
     const gid_t* groups = nullptr;
     std::size_t groupCount = 0;
     int stderrFd = -1;
+    bool nullStreams = false;
     int maxFd = 1024;
 };
 
@@ -255,6 +257,7 @@ void FillPlan(Plan& plan, const SpawnOptions& options) {
         plan.groupCount = options.identity->groups.size();
     }
     plan.stderrFd = options.stderrFd;
+    plan.nullStreams = options.nullStandardStreams;
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         plan.maxFd = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
@@ -277,12 +280,28 @@ BREVOLA_SHARED_MEMORY_CHILD void SetSignalMask(const sigset_t* mask, sigset_t* o
     _exit(127);
 }
 
-// In the program's own process (a copy of our descriptor table, our
-// memory until exec): prepare and exec. Never returns.
+// Standard input, output and error become the null device, opened here.
+// 0 or the errno of the failure.
+BREVOLA_SHARED_MEMORY_CHILD int NullStandardStreams() {
+    const int null = open("/dev/null", O_RDWR | O_NOCTTY);
+    if (null < 0) return errno;
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fd != null && dup2(null, fd) < 0) {
+            const int error = errno;
+            if (null > STDERR_FILENO) close(null);
+            return error;
+        }
+    }
+    if (null > STDERR_FILENO) close(null);
+    return 0;
+}
+
 BREVOLA_SHARED_MEMORY_CHILD bool IsMiss(int error) {
     return error == ENOENT || error == ENOTDIR || error == ESTALE || error == ENODEV || error == ETIMEDOUT;
 }
 
+// In the program's own process (a copy of our descriptor table, our
+// memory until exec): prepare and exec. Never returns.
 [[noreturn]] BREVOLA_SHARED_MEMORY_CHILD void RunProgram(Outcome& outcome) {
     const Plan& plan = *outcome.plan;
     // No handler of ours may run here: back to the default actions while
@@ -293,8 +312,11 @@ BREVOLA_SHARED_MEMORY_CHILD bool IsMiss(int error) {
         sa.sa_handler = SIG_DFL;
         sigaction(sig, &sa, nullptr);
     }
-    if (plan.stderrFd >= 0 && plan.stderrFd != STDERR_FILENO && dup2(plan.stderrFd, STDERR_FILENO) < 0)
+    if (plan.nullStreams) {
+        if (const int error = NullStandardStreams()) Fail(outcome, SpawnStep::Prepare, error);
+    } else if (plan.stderrFd >= 0 && plan.stderrFd != STDERR_FILENO && dup2(plan.stderrFd, STDERR_FILENO) < 0) {
         Fail(outcome, SpawnStep::Prepare, errno);
+    }
     // Our descriptors beyond the standard three are not passed on.
     if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
         for (int fd = 3; fd < plan.maxFd; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -455,6 +477,242 @@ SpawnResult SpawnDetached(const SpawnOptions& options) {
         return result;
     }
     result.program = std::move(program);
+    return result;
+}
+
+namespace {
+
+// What the supervisor tells the starting thread: the program's process
+// number, or the step that failed.
+struct SupervisorReport {
+    int error = 0;
+    SpawnStep step = SpawnStep::None;
+    int existingMiss = -1;
+    pid_t program = -1;
+};
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+    const auto* in = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, in, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        in += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, void* data, std::size_t size) {
+    auto* out = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = read(fd, out, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        out += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The environment in the plan with the variables put in, each in place of
+// one of the same name.
+std::vector<std::string> MergedEnvironment(const Plan& plan, const std::vector<std::string>& variables) {
+    std::vector<std::string> environment;
+    for (const char* entry : plan.envp)
+        if (entry) environment.emplace_back(entry);
+    for (const auto& variable : variables) {
+        const std::size_t equals = variable.find('=');
+        if (equals == std::string::npos || equals == 0) continue;
+        const std::string_view name(variable.data(), equals + 1);
+        auto same = std::find_if(environment.begin(), environment.end(),
+                                 [&](const std::string& entry) { return entry.rfind(name, 0) == 0; });
+        if (same != environment.end())
+            *same = variable;
+        else
+            environment.push_back(variable);
+    }
+    return environment;
+}
+
+std::vector<gid_t> CurrentGroups() {
+    const int count = getgroups(0, nullptr);
+    if (count <= 0) return {};
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = getgroups(count, groups.data());
+    groups.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return groups;
+}
+
+// The supervisor: a process of its own (a copy of ours), single-threaded.
+// Prepares the session, starts the program, reports to the starting
+// thread over channel, waits for the program and ends the session.
+[[noreturn]] void Supervise(int channel, Plan& plan, const Supervision& supervision) {
+    bool begun = false;
+    try {
+        SupervisorReport report;
+        // A session's modules may add groups to those of the account.
+        if (plan.switchIdentity && setgroups(plan.groupCount, plan.groups) != 0) {
+            report.error = errno;
+            report.step = SpawnStep::Account;
+        }
+        std::vector<std::string> variables;
+        if (report.step == SpawnStep::None) {
+            begun = true;
+            const int code = supervision.begin ? supervision.begin(variables) : 0;
+            if (code != 0) {
+                report.error = code;
+                report.step = SpawnStep::Session;
+            }
+        }
+        std::vector<std::string> environment;
+        std::vector<gid_t> groups;
+        Stacks stacks;
+        pid_t program = -1;
+        if (report.step == SpawnStep::None) {
+            environment = MergedEnvironment(plan, variables);
+            plan.envp.clear();
+            for (const auto& entry : environment) plan.envp.push_back(entry.c_str());
+            plan.envp.push_back(nullptr);
+            if (plan.switchIdentity) {
+                groups = CurrentGroups();
+                plan.groups = groups.data();
+                plan.groupCount = groups.size();
+            }
+            Outcome outcome;
+            outcome.plan = &plan;
+            if (!stacks.Ok()) {
+                report.error = ENOMEM;
+                report.step = SpawnStep::Prepare;
+            } else if ((program = CloneWithSignalsBlocked(&ProgramProcess, stacks.Top(0), 0, outcome)) < 0) {
+                report.error = errno;
+                report.step = SpawnStep::Prepare;
+            } else if (outcome.error != 0) {
+                Collect(program);
+                program = -1;
+                report.error = outcome.error;
+                report.step = outcome.step != SpawnStep::None ? outcome.step : SpawnStep::Prepare;
+                report.existingMiss = outcome.existingMiss;
+            } else {
+                report.program = program;
+            }
+        }
+        WriteAll(channel, &report, sizeof report);
+        if (program > 0) {
+            // The starting thread takes hold of the program (its process
+            // descriptor) before the program is collected and its number
+            // can pass to another process; it closes the channel then, or
+            // when it is gone.
+            char done = 0;
+            while (read(channel, &done, 1) < 0 && errno == EINTR) {
+            }
+        }
+        close(channel);
+        if (program > 0) Collect(program);
+        if (begun && supervision.end) supervision.end();
+    } catch (...) {
+        if (begun && supervision.end) {
+            try {
+                supervision.end();
+            } catch (...) {
+            }
+        }
+        _exit(127);
+    }
+    _exit(0);
+}
+
+[[noreturn]] void ReportAndExit(int channel, int error) {
+    SupervisorReport report;
+    report.error = error;
+    report.step = SpawnStep::Prepare;
+    WriteAll(channel, &report, sizeof report);
+    _exit(1);
+}
+
+// The intermediate process, a copy of ours with only the calling thread:
+// nothing but system calls until the supervisor is forked. It leaves our
+// session, gives the supervisor the null device as standard streams and
+// no other descriptor than the channel (as descriptor 3), forks it and
+// ends; the supervisor then belongs to the system's reaper.
+[[noreturn]] void IntermediateOfSupervisor(int channel, Plan& plan, const Supervision& supervision) {
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sig == SIGKILL || sig == SIGSTOP) continue;
+        struct sigaction sa {};
+        sa.sa_handler = SIG_DFL;
+        sigaction(sig, &sa, nullptr);
+    }
+    if (setsid() < 0) ReportAndExit(channel, errno);
+    const int moved = fcntl(channel, F_DUPFD, 10);
+    if (moved < 0) ReportAndExit(channel, errno);
+    if (const int error = NullStandardStreams()) ReportAndExit(moved, error);
+    if (dup2(moved, 3) < 0) ReportAndExit(moved, errno);
+    if (close_range(4, ~0U, 0) != 0) {
+        for (int fd = 4; fd < plan.maxFd; ++fd) close(fd);
+    }
+    fcntl(3, F_SETFD, FD_CLOEXEC);
+    sigset_t none;
+    sigemptyset(&none);
+    SetSignalMask(&none, nullptr);
+    const pid_t supervisor = fork();
+    if (supervisor < 0) ReportAndExit(3, errno);
+    if (supervisor == 0) Supervise(3, plan, supervision);
+    _exit(0);
+}
+
+}  // namespace
+
+SpawnResult SpawnSupervised(const SpawnOptions& options, const Supervision& supervision) {
+    SpawnResult result;
+    Plan plan;
+    FillPlan(plan, options);
+    int channel[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
+        result.error = errno;
+        result.step = SpawnStep::Prepare;
+        return result;
+    }
+    pid_t middle = -1;
+    int forkError = 0;
+    {
+        std::unique_lock<std::mutex> guard;
+        if (supervision.forkGuard) guard = std::unique_lock<std::mutex>(*supervision.forkGuard);
+        // No handler of ours may run in the copy before it has reset them.
+        sigset_t all, old;
+        std::memset(&all, 0xff, sizeof all);
+        SetSignalMask(&all, &old);
+        middle = fork();
+        forkError = errno;
+        if (middle == 0) IntermediateOfSupervisor(channel[1], plan, supervision);
+        SetSignalMask(&old, nullptr);
+    }
+    close(channel[1]);
+    if (middle < 0) {
+        close(channel[0]);
+        result.error = forkError;
+        result.step = SpawnStep::Prepare;
+        return result;
+    }
+    Collect(middle);
+    SupervisorReport report;
+    if (!ReadAll(channel[0], &report, sizeof report)) {
+        close(channel[0]);
+        result.error = ECHILD;
+        result.step = SpawnStep::Prepare;
+        return result;
+    }
+    if (report.step != SpawnStep::None || report.program <= 0) {
+        close(channel[0]);
+        Outcome outcome;
+        outcome.error = report.error != 0 ? report.error : ECHILD;
+        outcome.step = report.step;
+        outcome.existingMiss = report.existingMiss;
+        TakeFailure(result, outcome, plan);
+        return result;
+    }
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, report.program, 0));
+    close(channel[0]);
+    result.program = StartedProgram(report.program, pidfd);
     return result;
 }
 

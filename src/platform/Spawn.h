@@ -4,6 +4,8 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +59,9 @@ struct SpawnOptions {
     std::optional<SpawnIdentity> identity;
     // Descriptor that becomes the program's standard error; -1: ours.
     int stderrFd = -1;
+    // Standard input, output and error are the null device, opened in the
+    // new process: none of our three is passed on (stderrFd is not used).
+    bool nullStandardStreams = false;
 };
 
 // The step of a start that failed.
@@ -66,6 +71,7 @@ enum class SpawnStep {
     Account,    // switching to the other account
     Directory,  // changing to the working directory
     Exec,       // finding or running the file
+    Session,    // the supervisor's preparation (error: the code it gave)
 };
 
 struct SpawnResult {
@@ -89,6 +95,33 @@ std::string InterpreterOf(const std::string& file);
 // the start has failed. Descriptors of this process other than 0, 1 and 2
 // are not passed on; signal dispositions and the signal mask are reset.
 SpawnResult SpawnDetached(const SpawnOptions& options);
+
+// What the supervising process of SpawnSupervised does around the program.
+struct Supervision {
+    // Runs in the supervisor before the program starts. 0 lets it start;
+    // any other value stops the start and comes back as the error of
+    // SpawnStep::Session. Variables it adds ("NAME=value") go into the
+    // program's environment, in place of those of the same name.
+    std::function<int(std::vector<std::string>& variables)> begin;
+    // Runs in the supervisor after begin, once the program has ended or
+    // its start has failed.
+    std::function<void()> end;
+    // Held while the supervisor is forked off, so that no other thread is
+    // inside what begin and end use at that moment; may be null.
+    std::mutex* forkGuard = nullptr;
+};
+
+// Starts the program under a supervising process, forked from this one:
+// in a session of its own, with the null device as standard input, output
+// and error and no other descriptor of ours. It runs supervision.begin,
+// starts the program as its own child (as SpawnDetached would start it;
+// with an identity, the supervisor takes on the account's groups before
+// begin and the program gets the groups the supervisor has after it),
+// waits for it, collects it and runs supervision.end. The supervisor
+// leaves this process at once through an intermediate process that is
+// collected here, so neither it nor the program can become our zombie and
+// both outlive us. Returns once the program runs or the start has failed.
+SpawnResult SpawnSupervised(const SpawnOptions& options, const Supervision& supervision);
 
 // Like SpawnDetached, but the program stays a child of this process, for
 // programs that insist on a living parent (pkexec). The caller must

@@ -1,6 +1,9 @@
 // Starts under another account: PAM logon with a test account, identity
-// and environment of the started program, and where the password must not
-// show up.
+// and environment of the started program, where the password must not
+// show up, the program's standard streams, and the PAM session that lasts
+// as long as the program (observed through PAM services of the test's own
+// in /etc/pam.d).
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -9,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "browse/Launcher.h"
 #include "helpers/LauncherTestSupport.h"
@@ -69,7 +73,63 @@ protected:
         mkdir(m_out.c_str(), 0777);
         chmod(m_out.c_str(), 0777);
         m_record = m_out + "/record";
+        m_release = m_out + "/release";
+        m_events = m_out + "/events";
     }
+
+    void TearDown() override {
+        // A recorder still waiting (after a failure) ends now, so that the
+        // account can be removed.
+        if (!m_release.empty()) Release();
+        for (const auto& service : m_services) unlink(service.c_str());
+    }
+
+    // A PAM service of this test's own, removed when the test ends.
+    std::string InstallService(const std::string& text) {
+        const std::string name = "brevola-test-" + std::to_string(getpid()) + "-" + std::to_string(m_services.size());
+        const std::string path = "/etc/pam.d/" + name;
+        std::ofstream(path) << text;
+        m_services.push_back(path);
+        return name;
+    }
+
+    // A service that authenticates with the account's password and notes
+    // every step PAM runs (its module type) in the events file, where the
+    // recorder adds "start" and "end"; its credentials step sets
+    // BREVOLA_TEST_CREDENTIALS in the PAM environment.
+    std::string InstallObservingService() {
+        m_events = m_out + "/events";
+        const int fd = open(m_events.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd >= 0) close(fd);
+        chmod(m_events.c_str(), 0666);
+        const std::string script = m_out + "/note-step";
+        std::ofstream(script) << "#!/bin/sh\necho \"$PAM_TYPE\" >> '" << m_events << "'\n";
+        chmod(script.c_str(), 0755);
+        const std::string environment = m_out + "/pam_env.conf";
+        std::ofstream(environment) << "BREVOLA_TEST_CREDENTIALS DEFAULT=established\n";
+        return InstallService("auth     required pam_unix.so\n"
+                              "auth     optional pam_exec.so quiet " + script + "\n"
+                              "auth     optional pam_env.so readenv=0 user_readenv=0 conffile=" + environment + "\n"
+                              "account  required pam_unix.so\n"
+                              "account  optional pam_exec.so quiet " + script + "\n"
+                              "session  required pam_exec.so quiet " + script + "\n");
+    }
+
+    std::vector<std::string> Events() const {
+        std::vector<std::string> lines;
+        std::ifstream in(m_events);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    // The recorder stays until the release file exists and notes its start
+    // and end in the events file. The names are relative to the working
+    // directory (the test's output directory), which keeps the command line
+    // within the limit of the logon way.
+    std::string WaitingRecorderParameters() const {
+        return "--record-to=record --wait-for=release --append-to=events";
+    }
+    void Release() const { std::ofstream(m_release) << "go\n"; }
 
     std::string RecorderParameters(int lingerMs = 0) const {
         return "--record-to=" + m_record + (lingerMs ? " --linger-ms=" + std::to_string(lingerMs) : "");
@@ -82,7 +142,8 @@ protected:
     static std::unique_ptr<TempDir> s_dir;
     static std::string s_user, s_group, s_home, s_recorder;
     static bool s_ready;
-    std::string m_out, m_record;
+    std::string m_out, m_record, m_release, m_events;
+    std::vector<std::string> m_services;
     RecordingFrameHost m_frame;
 };
 
@@ -211,6 +272,229 @@ TEST_F(LogonStart, TextsAtTheLimitsAreNotRefused) {
     ASSERT_TRUE(WaitIdle(launcher));
     ASSERT_EQ(m_frame.Messages().size(), 1u);
     EXPECT_NE(m_frame.Messages()[0], strerror(E2BIG));
+}
+
+// Points our standard input, output and error at a file while it lives.
+class StandardStreamsToFile {
+public:
+    explicit StandardStreamsToFile(const std::string& path) {
+        fflush(stdout);
+        fflush(stderr);
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        for (int i = 0; i <= 2; ++i) {
+            m_saved[i] = dup(i);
+            if (fd >= 0) dup2(fd, i);
+        }
+        if (fd > 2) close(fd);
+    }
+    ~StandardStreamsToFile() {
+        fflush(stdout);
+        fflush(stderr);
+        for (int i = 0; i <= 2; ++i) {
+            if (m_saved[i] >= 0) {
+                dup2(m_saved[i], i);
+                close(m_saved[i]);
+            }
+        }
+    }
+    StandardStreamsToFile(const StandardStreamsToFile&) = delete;
+    StandardStreamsToFile& operator=(const StandardStreamsToFile&) = delete;
+
+private:
+    int m_saved[3] = {-1, -1, -1};
+};
+
+// Where the descriptors of a process lead.
+std::vector<std::string> DescriptorTargets(pid_t pid) {
+    std::vector<std::string> targets;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        std::error_code linkError;
+        const auto target = std::filesystem::read_symlink(entry.path(), linkError);
+        targets.push_back(entry.path().filename().string() + " " + (linkError ? "?" : target.string()));
+    }
+    return targets;
+}
+
+// Our standard streams may be a session log or a terminal: the program and
+// its supervisor get the null device, opened for them, and no other
+// descriptor of ours.
+TEST_F(LogonStart, StandardStreamsAreTheNullDeviceAndNoDescriptorOfOursIsPassedOn) {
+    const std::string ours = m_out + "/our-streams";
+    const std::string held = m_out + "/held";
+    const int heldFd = open(held.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(heldFd, 0);
+    Launcher launcher(m_frame);
+    bool started = false;
+    {
+        StandardStreamsToFile redirect(ours);
+        launcher.StartProgram(s_recorder, WaitingRecorderParameters(), m_out, s_user, kPassword, 0, true);
+        started = WaitFor([&] { return FileExists(m_record); });
+    }
+    close(heldFd);
+    ASSERT_TRUE(started) << ::testing::PrintToString(m_frame.Messages());
+    const auto record = ReadRecord(m_record);
+    ASSERT_TRUE(record);
+    for (int fd = 0; fd <= 2; ++fd) {
+        EXPECT_TRUE(record->fdNull[fd]) << fd << " leads to " << record->fdTarget[fd];
+        EXPECT_EQ(record->fdTarget[fd], "/dev/null") << fd;
+    }
+
+    // The supervisor (the program's parent): the same standard streams,
+    // nothing of ours, and not our child either.
+    const pid_t supervisor = record->ppid;
+    EXPECT_NE(supervisor, getpid());
+    const auto state = ProcessState(supervisor);
+    ASSERT_TRUE(state);
+    EXPECT_NE(state->second, getpid());
+    const auto targets = DescriptorTargets(supervisor);
+    EXPECT_FALSE(targets.empty());
+    for (const auto& t : targets) {
+        EXPECT_EQ(t.find(ours), std::string::npos) << t;
+        EXPECT_EQ(t.find(held), std::string::npos) << t;
+        if (t.rfind("0 ", 0) == 0 || t.rfind("1 ", 0) == 0 || t.rfind("2 ", 0) == 0) {
+            EXPECT_EQ(t.substr(2), "/dev/null");
+        }
+    }
+
+    Release();
+    ASSERT_TRUE(WaitFor([&] { return HasEnded(record->pid) && HasEnded(supervisor); }));
+    ASSERT_TRUE(WaitIdle(launcher));
+    EXPECT_TRUE(ZombieChildrenOf(getpid()).empty());
+    EXPECT_TRUE(m_frame.Messages().empty()) << m_frame.Messages()[0];
+}
+
+// As a login program does: credentials and session before the program
+// starts (the program sees what the session set up), the session closed
+// once the program has ended.
+TEST_F(LogonStart, SessionIsOpenedBeforeTheProgramAndClosedAfterItEnds) {
+    const std::string service = InstallObservingService();
+    Launcher launcher(m_frame, service);
+    launcher.StartProgram(s_recorder, WaitingRecorderParameters(), m_out, s_user, kPassword, 0, true);
+    ASSERT_TRUE(WaitFor([&] { return Events().size() >= 4; })) << ::testing::PrintToString(m_frame.Messages());
+    // The program waits for the release: its session is still open.
+    EXPECT_EQ(Events(), (std::vector<std::string>{"auth", "account", "open_session", "start"}));
+    const auto record = ReadRecord(m_record);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->Env("BREVOLA_TEST_CREDENTIALS"), std::string("established"));
+    EXPECT_EQ(record->Env("USER"), s_user);
+    EXPECT_NE(record->ppid, getpid());
+
+    Release();
+    ASSERT_TRUE(WaitFor([&] { return Events().size() >= 6; }));
+    EXPECT_EQ(Events(), (std::vector<std::string>{"auth", "account", "open_session", "start", "end", "close_session"}));
+    ASSERT_TRUE(WaitFor([&] { return HasEnded(record->ppid); }));
+    ASSERT_TRUE(WaitIdle(launcher));
+    EXPECT_TRUE(ZombieChildrenOf(getpid()).empty());
+    EXPECT_TRUE(m_frame.Messages().empty()) << m_frame.Messages()[0];
+    ExpectNoMessageContainsThePassword();
+}
+
+// A program that cannot be started does not leave its session open.
+TEST_F(LogonStart, FailedStartClosesTheSessionAgain) {
+    const std::string service = InstallObservingService();
+    Launcher launcher(m_frame, service);
+    launcher.StartProgram(m_out + "/no-such-program", "", m_out, s_user, kPassword, 0, true);
+    ASSERT_TRUE(WaitIdle(launcher));
+    EXPECT_EQ(m_frame.Messages(), std::vector<std::string>{strerror(ENOENT)});
+    ASSERT_TRUE(WaitFor([&] { return Events().size() >= 4; }));
+    EXPECT_EQ(Events(), (std::vector<std::string>{"auth", "account", "open_session", "close_session"}));
+    EXPECT_TRUE(ZombieChildrenOf(getpid()).empty());
+}
+
+// Starts under accounts run side by side, each with its own session.
+TEST_F(LogonStart, SeveralStartsEachHoldTheirOwnSession) {
+    const std::string service = InstallObservingService();
+    Launcher launcher(m_frame, service);
+    constexpr int kStarts = 3;
+    for (int i = 0; i < kStarts; ++i)
+        launcher.StartProgram(s_recorder, "--record-to=r" + std::to_string(i) + " --wait-for=release --append-to=events",
+                              m_out, s_user, kPassword, 0, true);
+    for (int i = 0; i < kStarts; ++i)
+        ASSERT_TRUE(WaitFor([&] { return FileExists(m_out + "/r" + std::to_string(i)); }))
+            << ::testing::PrintToString(m_frame.Messages());
+    auto count = [&](const std::string& event) {
+        const auto events = Events();
+        return std::count(events.begin(), events.end(), event);
+    };
+    ASSERT_TRUE(WaitFor([&] { return count("start") == kStarts; }));
+    EXPECT_EQ(count("open_session"), kStarts);
+    EXPECT_EQ(count("close_session"), 0);
+    Release();
+    ASSERT_TRUE(WaitFor([&] { return count("close_session") == kStarts; }));
+    EXPECT_EQ(count("end"), kStarts);
+    ASSERT_TRUE(WaitIdle(launcher));
+    EXPECT_TRUE(ZombieChildrenOf(getpid()).empty());
+    EXPECT_TRUE(m_frame.Messages().empty()) << m_frame.Messages()[0];
+}
+
+// The program and its session outlive the process that started them.
+TEST_F(LogonStart, ProgramAndSessionOutliveTheStartingProcess) {
+    const std::string service = InstallObservingService();
+    const pid_t starter = fork();
+    ASSERT_GE(starter, 0);
+    if (starter == 0) {
+        RecordingFrameHost frame;
+        Launcher launcher(frame, service);
+        launcher.StartProgram(s_recorder, WaitingRecorderParameters(), m_out, s_user, kPassword, 0, true);
+        _exit(WaitFor([&] { return FileExists(m_record); }) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(starter, &status, 0), starter);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto record = ReadRecord(m_record);
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(WaitFor([&] { return Events().size() >= 4; }));
+    // The starter is gone; program and supervisor run on, the session open.
+    EXPECT_FALSE(HasEnded(record->pid));
+    EXPECT_FALSE(HasEnded(record->ppid));
+    EXPECT_NE(record->ppid, starter);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"auth", "account", "open_session", "start"}));
+
+    Release();
+    ASSERT_TRUE(WaitFor([&] { return Events().size() >= 6; }));
+    EXPECT_EQ(Events(), (std::vector<std::string>{"auth", "account", "open_session", "start", "end", "close_session"}));
+    ASSERT_TRUE(WaitFor([&] { return HasEnded(record->pid) && HasEnded(record->ppid); }));
+}
+
+// A step of the PAM conversation that fails stops the start with PAM's text
+// for it.
+TEST_F(LogonStart, EachFailingPamStepStopsTheStartWithItsText) {
+    struct Case {
+        const char* step;
+        std::string stack;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"account",
+         "auth required pam_unix.so\n"
+         "account required pam_debug.so acct=acct_expired\n"
+         "session required pam_permit.so\n",
+         PAM_ACCT_EXPIRED},
+        {"credentials",
+         "auth required pam_unix.so\n"
+         "auth required pam_debug.so auth=success cred=cred_err\n"
+         "account required pam_unix.so\n"
+         "session required pam_permit.so\n",
+         PAM_CRED_ERR},
+        {"session",
+         "auth required pam_unix.so\n"
+         "account required pam_unix.so\n"
+         "session required pam_debug.so open_session=session_err\n",
+         PAM_SESSION_ERR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        const std::string service = InstallService(c.stack);
+        RecordingFrameHost frame;
+        Launcher launcher(frame, service);
+        launcher.StartProgram(s_recorder, RecorderParameters(), m_out, s_user, kPassword, 0, true);
+        ASSERT_TRUE(WaitIdle(launcher));
+        EXPECT_EQ(frame.Messages(), std::vector<std::string>{pam_strerror(nullptr, c.code)});
+        EXPECT_FALSE(FileExists(m_record));
+        EXPECT_TRUE(ZombieChildrenOf(getpid()).empty());
+    }
 }
 
 // Without root there is no switching to another account.

@@ -148,6 +148,33 @@ TEST_F(ShellStart, ElevatedStartGoesThroughPkexec) {
     }
 }
 
+// The elevated way runs the system's pkexec, never a file of that name
+// that comes first on the search path.
+TEST_F(ShellStart, ElevatedStartNeverRunsAPkexecFromTheSearchPath) {
+    const std::string bin = m_dir / "bin";
+    std::filesystem::create_directories(bin);
+    const std::string marker = m_dir / "fake-pkexec-ran";
+    std::ofstream(bin + "/pkexec") << "#!/bin/sh\necho \"$@\" > '" << marker << "'\n";
+    ASSERT_EQ(chmod((bin + "/pkexec").c_str(), 0755), 0);
+    const char* oldPath = getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "";
+    setenv("PATH", (bin + ":" + saved).c_str(), 1);
+    Launcher launcher(m_frame);
+    launcher.StartProgramWithShell(kRecorder, "--record-to=" + m_record, "", 1);
+    const bool idle = WaitIdle(launcher);
+    if (oldPath)
+        setenv("PATH", saved.c_str(), 1);
+    else
+        unsetenv("PATH");
+    ASSERT_TRUE(idle);
+    EXPECT_FALSE(FileExists(marker)) << ReadWholeFile(marker);
+    const bool systemPkexec = access("/usr/bin/pkexec", X_OK) == 0 || access("/bin/pkexec", X_OK) == 0;
+    if (!systemPkexec) {
+        EXPECT_EQ(m_frame.Messages(), std::vector<std::string>{strerror(ENOENT)});
+    }
+    RecordProperty("system_pkexec", systemPkexec ? "yes" : "no");
+}
+
 // What goes to the desktop as an address and what as a file path.
 TEST(UriScheme, OnlyASchemeOfTwoOrMoreCharactersMakesAnAddress) {
     EXPECT_TRUE(HasUriScheme("https://example.org/a.pdf"));

@@ -88,6 +88,10 @@ struct Record {
     gid_t gid = 0;
     std::vector<gid_t> groups;
     std::string cwd;
+    // Standard input, output and error: where each leads, and whether it
+    // is the null device.
+    std::string fdTarget[3];
+    bool fdNull[3] = {false, false, false};
     std::vector<std::string> args;
     std::vector<std::string> env;
 
@@ -123,6 +127,15 @@ inline std::optional<Record> ReadRecord(const std::string& path) {
         else if (key == "groups") {
             gid_t g;
             while (s >> g) r.groups.push_back(g);
+        } else if (key == "fd") {
+            int fd = -1;
+            std::string target;
+            int isNull = 0;
+            s >> fd >> target >> isNull;
+            if (fd >= 0 && fd <= 2) {
+                r.fdTarget[fd] = Unhex(target);
+                r.fdNull[fd] = isNull == 1;
+            }
         } else {
             std::string value;
             s >> value;
@@ -211,7 +224,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         const std::string fd = std::to_string(fds[1]);
         std::vector<std::string> argv = {"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", "640x480x24",
-                                         "-nolisten", "tcp"};
+                                         "-nolisten", "tcp", "-noreset"};
         std::vector<char*> args;
         for (auto& a : argv) args.push_back(a.data());
         args.push_back(nullptr);
