@@ -12,7 +12,7 @@ PACKAGES=(
   libglib2.0-dev libx11-dev libpam0g-dev
   xvfb xauth xdotool x11-utils dbus-x11 at-spi2-core
   policykit-1 passwd python3 xfonts-base fonts-dejavu-core shared-mime-info locales
-  imagemagick groff-base weston python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 surf
+  imagemagick groff-base weston dpkg-dev desktop-file-utils python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 surf
   "$@"
 )
 missing=()

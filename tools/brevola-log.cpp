@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: brevola-log [--check] FILE [KEY]\n"
-    "       brevola-log --help\n"
+    "       brevola-log --help | --version\n"
     "\n"
     "Prints every record of the scrambled log FILE as its CSV line (time stamp,\n"
     "user, addresses, event text), one record a line. KEY is the key text as\n"
@@ -23,6 +23,7 @@ constexpr const char* kUsage =
     "           it is. Exit 0 when whole, 1 naming the byte offset of the\n"
     "           first damaged record.\n"
     "  --help   show this text.\n"
+    "  --version  show the version.\n"
     "\n"
     "Records of any length are read; a record whose length runs past the end\n"
     "of the file is the damage reported.\n"
@@ -95,6 +96,10 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         if (!optionsEnded && arg == "--help") {
             std::cout << kUsage;
+            return 0;
+        }
+        if (!optionsEnded && arg == "--version") {
+            std::cout << "brevola-log (Brevola) " << BREVOLA_VERSION << "\n";
             return 0;
         }
         if (!optionsEnded && arg == "--check") {
