@@ -169,8 +169,13 @@ LinkDecision DecideProgramStart(const ProgramDefinition& def, const ExpansionCon
     return d;
 }
 
+bool IsWebAddress(std::string_view url)
+{
+    return StartsWithNoCase(url, "http:") || StartsWithNoCase(url, "https:");
+}
+
 LinkDecision DecideLink(const std::string& url, const Settings& settings,
-                        const ExpansionContext& ctx)
+                        const ExpansionContext& ctx, bool searchWebAddresses)
 {
     LinkDecision d;
     if (StartsWithNoCase(url, "app:")) {
@@ -195,6 +200,7 @@ LinkDecision DecideLink(const std::string& url, const Settings& settings,
 
     std::string path = ToSystemPath(filePart);
     if (!PathExists(path)) {
+        if (!searchWebAddresses && IsWebAddress(url)) return d;
         std::optional<std::string> found =
             SearchPath(parts.m_strFName + parts.m_strExt, ctx.exeDir, ctx.env("PATH"));
         if (!found) return d;

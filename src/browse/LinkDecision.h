@@ -3,6 +3,7 @@
 // Used by the dispatcher (which then acts) and by brevola-check (which
 // only reports).
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/Settings.h"
@@ -82,9 +83,14 @@ void SplitLinkAddress(const std::string& url, std::string& filePart,
 // so only programs whose extension is listed (".sh", ".exe", ...) can be
 // started from a link. A file part that does not exist is looked up by its
 // name in the executable's directory, the current directory and $PATH
-// (taken from ctx.env).
+// (taken from ctx.env); with searchWebAddresses false an "http:" or
+// "https:" address is never looked up (it loads), so a page that is not
+// trusted cannot name a local file by a web address.
 LinkDecision DecideLink(const std::string& url, const Settings& settings,
-                        const ExpansionContext& ctx);
+                        const ExpansionContext& ctx, bool searchWebAddresses = true);
+
+// An "http:" or "https:" address (scheme in any case).
+bool IsWebAddress(std::string_view url);
 
 // The decision for a program definition that is present: bit 0 of Flags
 // takes the elevated desktop way; a Programm that is no native program

@@ -1,8 +1,13 @@
 #pragma once
 // Every navigation of every pane passes HandleLink before anything loads.
 // It logs the address, then handles "app:" and "prog:" links and documents
-// with a listed extension itself; everything else loads.
+// with a listed extension itself; everything else loads. These actions are
+// carried out only for navigations from trusted pages (TrustedOrigins.h),
+// and the same program or document starts at most once a second.
+#include <chrono>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/BrevolaApp.h"
@@ -10,20 +15,38 @@
 #include "browse/Launcher.h"
 #include "browse/LinkDecision.h"
 #include "browse/PageHost.h"
+#include "browse/TrustedOrigins.h"
 
 namespace brevola {
+
+struct LinkResult {
+    // Handled here (or refused): the navigation is cancelled.
+    bool cancel = false;
+    // An action asked for by a page that is not trusted: nothing was done.
+    bool refused = false;
+};
 
 class LinkDispatcher {
 public:
     // The busy flag is polled this often while a program link waits for
     // the "Init" list.
     static constexpr int kBusyPollMilliseconds = 100;
+    // A program link, listed document or listed program that comes again
+    // within this time after it was last started starts nothing (a
+    // double-click, a script in a loop).
+    static constexpr std::chrono::milliseconds kRepeatInterval{1000};
+
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     LinkDispatcher(CBrevolaApp& app, IFrameHost& frame, Launcher& launcher);
 
-    // True: handled here, the navigation is cancelled. False: it loads.
+    // A navigation that Brevola itself started (always trusted). True:
+    // handled here, the navigation is cancelled. False: it loads.
     // UI thread only.
     bool HandleLink(IPageHost& view, const std::string& url);
+    // Any navigation, with where it comes from. Every address is logged
+    // first, whatever follows. UI thread only.
+    LinkResult HandleLink(IPageHost& view, const std::string& url, const NavigationSource& source);
 
     // text: what follows "app:" (as reported). "ok" in any case closes.
     void HandleAppLink(const std::string& text);
@@ -33,13 +56,33 @@ public:
     // Carries out a decision (nothing for Load and None).
     void Act(const LinkDecision& decision);
 
+    // A start page, as it was asked for and as WebKit reported it loaded:
+    // its origin (or, without one, the page itself) is trusted.
+    void AddStartPage(const std::string& uri);
+    // Whether a navigation from source may carry out an action; reads
+    // "VertrauteHerkunft" anew each time.
+    bool IsTrusted(const NavigationSource& source) const;
+    // Whether only local pages are trusted (WebKit can then enforce the
+    // rule for the frames of a page as well).
+    bool TrustsOnlyLocalPages() const;
+
+    // The clock of the repeat interval (steady_clock by default).
+    void SetClock(Clock clock);
+
 private:
     void WaitForInitList();
     ExpansionContext Expansion() const;
+    // Whether key (a program section in lower case, or an address) was
+    // started less than kRepeatInterval ago.
+    bool RepeatedTooSoon(const std::string& key);
+    void NoteStart(const std::string& key);
 
     CBrevolaApp& m_app;
     IFrameHost& m_frame;
     Launcher& m_launcher;
+    StartPageSet m_startPages;
+    Clock m_clock;
+    std::unordered_map<std::string, std::chrono::steady_clock::time_point> m_lastStarts;
 };
 
 // The extension list as the dispatcher (fromSettingsFile true) or the

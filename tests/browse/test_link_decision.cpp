@@ -68,7 +68,7 @@ protected:
     std::string T(const std::string& text) const { return Replace(text, "$T", m_dir); }
 
     LinkDecision Decide(const std::string& address, const std::optional<std::string>& settingsText,
-                        const std::string& profileText)
+                        const std::string& profileText, bool searchWebAddresses = true)
     {
         const Settings settings =
             WriteSettingsFiles(settingsText ? std::optional<std::string>(T(*settingsText)) : std::nullopt,
@@ -82,7 +82,7 @@ protected:
             if (name == "BREVOLA_TEST_VALUE") return std::string("wert");
             return std::nullopt;
         };
-        return DecideLink(T(address), settings, ctx);
+        return DecideLink(T(address), settings, ctx, searchWebAddresses);
     }
 };
 
@@ -417,6 +417,59 @@ TEST(LinkAddressSplit, FieldsAtHashes)
     SplitLinkAddress("http://h/a%20b.html#x%20y", file, args);
     EXPECT_EQ(file, "http://h/a%20b.html");
     EXPECT_EQ(args, (std::vector<std::string>{"x%20y"}));
+}
+
+TEST_F(LinkDecisionTest, WebAddressesAreSearchedOnlyWhenAllowed)
+{
+    // Without the search for web addresses (a page that is not trusted), an
+    // "http:" or "https:" address never names a local file; other
+    // addresses are decided as before.
+    struct Case {
+        const char* address;
+        const char* ext;
+        Expected searched;    // with the search (trusted)
+        Expected unsearched;  // without it
+    };
+    const Case cases[] = {
+        {"http://example.invalid/site/index.html#top", ".html", OpenFile("$T/exe/index.html"),
+         Act(LinkAction::Load)},
+        {"HTTPS://example.invalid/x/findme.sh#a", ".sh",
+         Prog(StartWay::Direct, "$T/path/findme.sh", "a ", "HTTPS://example.invalid/x/"),
+         Act(LinkAction::Load)},
+        {"Http://example.invalid/both.sh", ".sh", Prog(StartWay::Direct, "$T/exe/both.sh", "",
+                                                       "Http://example.invalid/"),
+         Act(LinkAction::Load)},
+        {"ftp://example.invalid/index.html", ".html", OpenFile("$T/exe/index.html"),
+         OpenFile("$T/exe/index.html")},
+        {"findme.sh#a", ".sh", Prog(StartWay::Direct, "$T/path/findme.sh", "a "),
+         Prog(StartWay::Direct, "$T/path/findme.sh", "a ")},
+        {"file://$T/docs/report.PDF", ".pdf", OpenFile("$T/docs/report.PDF"),
+         OpenFile("$T/docs/report.PDF")},
+        {"https://example.invalid/missing.html", ".html", Act(LinkAction::Load),
+         Act(LinkAction::Load)},
+    };
+    for (const Case& c : cases) {
+        const std::string settings = std::string("[Ext]\nExt=") + c.ext + "\n";
+        for (bool search : {true, false}) {
+            SCOPED_TRACE(std::string(c.address) + (search ? " searched" : " unsearched"));
+            const LinkDecision d = Decide(c.address, settings, "", search);
+            const Expected& e = search ? c.searched : c.unsearched;
+            EXPECT_STREQ(ActionName(d.action), ActionName(e.action));
+            EXPECT_EQ(d.program, T(e.program));
+            EXPECT_EQ(d.parameters, e.parameters);
+            EXPECT_EQ(d.directory, T(e.directory));
+            EXPECT_EQ(d.file, T(e.file));
+        }
+    }
+}
+
+TEST(WebAddresses, Recognised)
+{
+    for (const char* a : {"http://a/", "https://a/", "HTTP://a", "hTTpS:x"})
+        EXPECT_TRUE(IsWebAddress(a)) << a;
+    for (const char* a : {"", "http", "https//a", "ftp://a/", "file:///a", "httpx://a", "data:,x",
+                          "prog:http://a"})
+        EXPECT_FALSE(IsWebAddress(a)) << a;
 }
 
 }  // namespace

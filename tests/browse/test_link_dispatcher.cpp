@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -257,6 +258,239 @@ TEST_F(LinkDispatcherTest, ExtensionListForTheOptionsPageIgnoresTheSettingsFile)
     list.clear();
     LoadExtensionList(list, true, m_app);
     EXPECT_EQ(list, (std::vector<std::string>{".pdf"}));
+}
+
+// Where a page that is not trusted comes from, and the pages that are.
+NavigationSource FromPage(const std::string& page)
+{
+    NavigationSource source;
+    source.page = page;
+    return source;
+}
+
+const NavigationSource kForeign = FromPage("http://example.invalid/seite.htm");
+
+class TrustedLinkTest : public LinkDispatcherTest {
+protected:
+    void SetUp() override
+    {
+        LinkDispatcherTest::SetUp();
+        m_dispatcher->SetClock([this] { return m_now; });
+        // Appends one line to the file named first.
+        m_counter = m_dir + "/count.sh";
+        std::ofstream(m_counter) << "#!/bin/sh\nprintf 'x\\n' >> \"$1\"\n";
+        ::chmod(m_counter.c_str(), 0755);
+    }
+
+    std::size_t Lines(const std::string& path)
+    {
+        const std::string text = ReadFile(path);
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    }
+
+    // Waits (up to a generous limit) until the file has n lines.
+    void WaitForLines(const std::string& path, std::size_t n)
+    {
+        for (int i = 0; i < 400 && Lines(path) < n; ++i) std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(Lines(path), n) << path;
+    }
+
+    // Starts a program that writes marker and waits for it: every start
+    // asked for before it has been handed to the launcher.
+    void StartAndWait(const std::string& marker)
+    {
+        EXPECT_TRUE(m_dispatcher->HandleLink(m_page, "file://" + m_dir + "/mark.sh#" + marker +
+                                                         "#fertig"));
+        EXPECT_EQ(WaitForFile(marker), "fertig\n");
+    }
+
+    std::string m_counter;
+    std::chrono::steady_clock::time_point m_now{std::chrono::hours(1)};
+};
+
+TEST_F(TrustedLinkTest, ForeignPagesCannotStartCloseOrOpen)
+{
+    const std::string marker = m_dir + "/fremd.txt";
+    WriteSettings("[Ext]\nExt=.sh\n[prog:Mark]\nProgramm=" + m_script + "\nParameter=" + marker +
+                  " prog\n");
+    const std::vector<std::string> addresses = {
+        "prog:Mark", "PROG:Mark", "App:OK", "app:close", "prog:Nix",
+        "file://" + m_dir + "/mark.sh#" + marker + "#liste"};
+    for (const std::string& a : addresses) {
+        const LinkResult r = m_dispatcher->HandleLink(m_page, a, kForeign);
+        EXPECT_TRUE(r.cancel) << a;
+        EXPECT_TRUE(r.refused) << a;
+    }
+    // No wait for a start, no close, no start.
+    EXPECT_TRUE(m_frame->Events().empty());
+    EXPECT_EQ(m_launcher->RunningStarts(), 0);
+    // Every address was logged, exactly as reported.
+    EXPECT_EQ(LoggedTexts(), addresses);
+    StartAndWait(m_dir + "/danach.txt");
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(TrustedLinkTest, ForeignPagesLoadOrdinaryAddresses)
+{
+    WriteSettings("[Ext]\nExt=.sh|.htm\n");
+    for (const std::string& a : {std::string("https://example.invalid/index.htm"),
+                                 std::string("file://") + m_dir + "/", std::string("progx:Mark")}) {
+        const LinkResult r = m_dispatcher->HandleLink(m_page, a, kForeign);
+        EXPECT_FALSE(r.cancel) << a;
+        EXPECT_FALSE(r.refused) << a;
+    }
+}
+
+TEST_F(TrustedLinkTest, WebAddressesNameLocalFilesOnlyForTrustedPages)
+{
+    // mark.sh lies in the program's directory; a web address ending in
+    // that name names it for a trusted page only. (Its working directory
+    // is the directory of the address as written, which does not exist:
+    // the start fails, and says so.)
+    WriteSettings("[Ext]\nExt=.sh\n");
+    const std::string address = "http://example.invalid/tools/mark.sh#" + m_dir + "/web.txt#web";
+    const LinkResult foreign = m_dispatcher->HandleLink(m_page, address, kForeign);
+    EXPECT_FALSE(foreign.cancel);
+    EXPECT_FALSE(foreign.refused);
+    EXPECT_EQ(m_launcher->RunningStarts(), 0);
+    const LinkResult own = m_dispatcher->HandleLink(m_page, address, NavigationSource{});
+    EXPECT_TRUE(own.cancel);
+    EXPECT_FALSE(own.refused);
+    for (int i = 0; i < 400 && m_frame->Events().empty(); ++i) std::this_thread::sleep_for(50ms);
+    const std::vector<std::string> events = m_frame->Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].rfind("message:", 0), 0u);
+}
+
+TEST_F(TrustedLinkTest, TrustedPagesStartPrograms)
+{
+    const std::string count = m_dir + "/count.txt";
+    const std::string definition =
+        "[prog:Mark]\nProgramm=" + m_counter + "\nParameter=" + count + "\n";
+    WriteSettings("[Allgemein]\nVertrauteHerkunft=http://127.0.0.1:8765/ | https://kiosk.example\n" +
+                  definition);
+    const std::string dataStart = "data:text/html,%3Ca%20href=prog:Mark%3Ex%3C/a%3E";
+    m_dispatcher->AddStartPage("file:///home/kiosk/links.htm");
+    m_dispatcher->AddStartPage("http://intranet.example/start.htm");
+    m_dispatcher->AddStartPage(dataStart);
+    const std::vector<std::string> trusted = {
+        "", "file:///home/kiosk/andere.htm", "http://intranet.example/a/b.htm",
+        "http://127.0.0.1:8765/x", "https://kiosk.example/", dataStart};
+    for (const std::string& page : trusted) {
+        m_now += 2s;
+        const LinkResult r = m_dispatcher->HandleLink(m_page, "prog:Mark", FromPage(page));
+        EXPECT_TRUE(r.cancel) << page;
+        EXPECT_FALSE(r.refused) << page;
+    }
+    // Each started (the wait for the "Init" list comes right before).
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < trusted.size(); ++i) {
+        expected.push_back("wait");
+        expected.push_back("endwait");
+    }
+    EXPECT_EQ(m_frame->Events(), expected);
+
+    for (const std::string& page :
+         {std::string("http://intranet.example:8080/"), std::string("http://127.0.0.1:8766/"),
+          std::string("data:text/html,x"), std::string("about:blank"),
+          std::string("https://kiosk.example.evil.invalid/")}) {
+        m_now += 2s;
+        EXPECT_TRUE(m_dispatcher->HandleLink(m_page, "prog:Mark", FromPage(page)).refused) << page;
+    }
+    EXPECT_EQ(m_frame->Events(), expected);
+
+    // "*" trusts any page.
+    WriteSettings("[Allgemein]\nVertrauteHerkunft=*\n" + definition);
+    m_now += 2s;
+    EXPECT_FALSE(m_dispatcher->HandleLink(m_page, "prog:Mark", FromPage("data:,x")).refused);
+    EXPECT_EQ(m_frame->Events().size(), expected.size() + 2);
+    WaitForLines(count, trusted.size() + 1);
+}
+
+TEST_F(TrustedLinkTest, TheProfileFileCanListOrigins)
+{
+    WriteSettings("[Allgemein]\nDarstellung=0\n");
+    std::ofstream(m_app.m_settings.m_pszProfileName)
+        << "[Allgemein]\nVertrauteHerkunft=http://kiosk.example\n";
+    EXPECT_FALSE(
+        m_dispatcher->HandleLink(m_page, "app:ok", FromPage("http://kiosk.example/")).refused);
+    EXPECT_EQ(m_frame->Events(), std::vector<std::string>{"close"});
+    EXPECT_TRUE(
+        m_dispatcher->HandleLink(m_page, "app:ok", FromPage("http://other.example/")).refused);
+}
+
+TEST_F(TrustedLinkTest, RedirectsNeedATrustedServer)
+{
+    WriteSettings("[Allgemein]\nVertrauteHerkunft=http://kiosk.example\n");
+    NavigationSource s;
+    s.page = "file:///home/kiosk/start.htm";
+    s.redirectedFrom = "http://example.invalid/weiter";
+    EXPECT_TRUE(m_dispatcher->HandleLink(m_page, "app:ok", s).refused);
+    s.redirectedFrom = "http://kiosk.example/weiter";
+    EXPECT_FALSE(m_dispatcher->HandleLink(m_page, "app:ok", s).refused);
+    EXPECT_EQ(m_frame->Events(), std::vector<std::string>{"close"});
+}
+
+TEST_F(TrustedLinkTest, AProgramLinkStartsOnceASecond)
+{
+    const std::string count = m_dir + "/count.txt";
+    const std::string other = m_dir + "/andere.txt";
+    WriteSettings("[prog:Mark]\nProgramm=" + m_counter + "\nParameter=" + count +
+                  "\n[prog:Andere]\nProgramm=" + m_counter + "\nParameter=" + other + "\n");
+    const std::vector<std::string> once = {"wait", "endwait"};
+    for (int i = 0; i < 30; ++i) EXPECT_TRUE(m_dispatcher->HandleLink(m_page, "prog:Mark"));
+    EXPECT_EQ(m_frame->Events(), once);
+    // Other spellings name the same section.
+    m_now += 999ms;
+    EXPECT_TRUE(m_dispatcher->HandleLink(m_page, "PROG:mark"));
+    EXPECT_TRUE(m_dispatcher->HandleLink(m_page, "prog:%4Dark"));
+    EXPECT_EQ(m_frame->Events(), once);
+    // Another program is another link.
+    EXPECT_TRUE(m_dispatcher->HandleLink(m_page, "prog:Andere"));
+    EXPECT_EQ(m_frame->Events().size(), 4u);
+    // A second after the start it starts again, and the second is counted
+    // from that start.
+    m_now += 1ms;
+    EXPECT_TRUE(m_dispatcher->HandleLink(m_page, "prog:Mark"));
+    EXPECT_EQ(m_frame->Events().size(), 6u);
+    m_now += 500ms;
+    EXPECT_TRUE(m_dispatcher->HandleLink(m_page, "prog:Mark"));
+    EXPECT_EQ(m_frame->Events().size(), 6u);
+    // Every one of them was logged.
+    EXPECT_EQ(LoggedTexts().size(), 30u + 2u + 1u + 2u);
+    WaitForLines(count, 2);
+    WaitForLines(other, 1);
+}
+
+TEST_F(TrustedLinkTest, AListedProgramStartsOnceASecond)
+{
+    WriteSettings("[Ext]\nExt=.sh\n");
+    const std::string count = m_dir + "/count.txt";
+    const std::string address = "file://" + m_counter + "#" + count;
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(m_dispatcher->HandleLink(m_page, address));
+    WaitForLines(count, 1);
+    m_now += 1s;
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(m_dispatcher->HandleLink(m_page, address));
+    WaitForLines(count, 2);
+    // Other arguments: another link.
+    EXPECT_TRUE(m_dispatcher->HandleLink(m_page, address + "#x"));
+    WaitForLines(count, 3);
+    StartAndWait(m_dir + "/ende.txt");
+    EXPECT_EQ(Lines(count), 3u);
+}
+
+TEST_F(TrustedLinkTest, OnlyLocalPagesTrusted)
+{
+    WriteSettings("");
+    EXPECT_TRUE(m_dispatcher->TrustsOnlyLocalPages());
+    m_dispatcher->AddStartPage("file:///home/kiosk/links.htm");
+    EXPECT_TRUE(m_dispatcher->TrustsOnlyLocalPages());
+    WriteSettings("[Allgemein]\nVertrauteHerkunft=http://kiosk.example\n");
+    EXPECT_FALSE(m_dispatcher->TrustsOnlyLocalPages());
+    WriteSettings("[Allgemein]\nVertrauteHerkunft=\n");
+    EXPECT_TRUE(m_dispatcher->TrustsOnlyLocalPages());
+    m_dispatcher->AddStartPage("data:text/html,x");
+    EXPECT_FALSE(m_dispatcher->TrustsOnlyLocalPages());
 }
 
 }  // namespace

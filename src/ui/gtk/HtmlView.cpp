@@ -21,7 +21,24 @@ WebKitWebContext* PaneContext()
     return context;
 }
 
+bool g_bActionSchemesProtected = false;
+
 }  // namespace
+
+void CHtmlViewBase::ProtectActionSchemes()
+{
+    if (g_bActionSchemesProtected)
+        return;
+    g_bActionSchemesProtected = true;
+    WebKitSecurityManager* manager = webkit_web_context_get_security_manager(PaneContext());
+    webkit_security_manager_register_uri_scheme_as_local(manager, "prog");
+    webkit_security_manager_register_uri_scheme_as_local(manager, "app");
+}
+
+bool CHtmlViewBase::ActionSchemesProtected()
+{
+    return g_bActionSchemesProtected;
+}
 
 CHtmlViewBase::CHtmlViewBase(Pane pane, WebKitWebView* related, HtmlViewEvents events)
     : m_pane(pane), m_events(std::move(events))
@@ -75,38 +92,108 @@ void CHtmlViewBase::Navigate2(const std::string& url)
     std::string uri = AddressToUri(url);
     if (uri.empty())
         return;
+    // The start pages are loaded before the main loop runs; everything
+    // the user asks for comes from inside it.
+    const bool startPage = gtk_main_level() == 0;
+    if (startPage)
+        ReportStartPage(uri);
+    m_strOwnLoad = uri;
+    m_bOwnLoadIsStart = startPage;
+    m_bStartLoadPending = false;
     webkit_web_view_load_uri(m_view, uri.c_str());
 }
 
 void CHtmlViewBase::GoBack()
 {
-    if (webkit_web_view_can_go_back(m_view))
+    if (webkit_web_view_can_go_back(m_view)) {
+        m_bOwnHistoryStep = true;
         webkit_web_view_go_back(m_view);
+    }
 }
 
 void CHtmlViewBase::GoForward()
 {
-    if (webkit_web_view_can_go_forward(m_view))
+    if (webkit_web_view_can_go_forward(m_view)) {
+        m_bOwnHistoryStep = true;
         webkit_web_view_go_forward(m_view);
+    }
 }
 
 void CHtmlViewBase::GoHome()
 {
-    if (!m_strHome.empty())
+    if (!m_strHome.empty()) {
+        m_strOwnLoad = m_strHome;
+        m_bOwnLoadIsStart = false;
+        m_bStartLoadPending = false;
         webkit_web_view_load_uri(m_view, m_strHome.c_str());
+    }
 }
 
-bool CHtmlViewBase::BeforeNavigate(const std::string& url)
+bool CHtmlViewBase::BeforeNavigate(const std::string& url, const NavigationSource& source)
 {
     if (m_bDetached || !m_events.beforeNavigate)
         return false;
-    return m_events.beforeNavigate(*this, url);
+    return m_events.beforeNavigate(*this, url, source);
+}
+
+void CHtmlViewBase::ReportStartPage(const std::string& uri)
+{
+    if (!m_bDetached && m_events.startPage)
+        m_events.startPage(*this, uri);
+}
+
+std::string CHtmlViewBase::ShownPage() const
+{
+    // Nothing shown yet: no page that could be trusted.
+    return m_strShown.empty() ? std::string("about:blank") : m_strShown;
+}
+
+NavigationSource CHtmlViewBase::SourceOf(WebKitNavigationAction* action, const std::string& url,
+                                         bool newWindow, Asker& asker)
+{
+    asker = Asker::Page;
+    NavigationSource source;
+    // WebKit does not say which frame of the pane asked for a navigation,
+    // nor which address answered with a redirect: the page shown stands
+    // for all its frames, and the navigation that last went on to load
+    // for the address that redirected. Both must be trusted; only the
+    // first load of a pane, which no page can have asked for, is judged
+    // by that address alone.
+    if (!newWindow) {
+        if (webkit_navigation_action_is_redirect(action)) {
+            source.redirectedFrom = m_strLastLoad.empty() ? ShownPage() : m_strLastLoad;
+            if (!m_bLastLoadOwn || !m_strShown.empty())
+                source.page = ShownPage();
+            return source;
+        }
+        if (m_bOwnHistoryStep &&
+            webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD) {
+            m_bOwnHistoryStep = false;
+            asker = Asker::Brevola;
+            return source;
+        }
+        if (!m_strOwnLoad.empty() && SameNavigationAddress(m_strOwnLoad, url)) {
+            m_strOwnLoad.clear();
+            asker = m_bOwnLoadIsStart ? Asker::StartPage : Asker::Brevola;
+            m_bOwnLoadIsStart = false;
+            return source;
+        }
+    }
+    source.page = ShownPage();
+    return source;
+}
+
+void CHtmlViewBase::NoteLoad(const std::string& url, bool own)
+{
+    m_strLastLoad = url;
+    m_bLastLoadOwn = own;
 }
 
 void CHtmlViewBase::LoadApproved(WebKitURIRequest* request)
 {
     const gchar* uri = webkit_uri_request_get_uri(request);
     m_strApproved = uri != nullptr ? uri : "";
+    NoteLoad(m_strApproved, false);
     webkit_web_view_load_request(m_view, request);
 }
 
@@ -132,11 +219,17 @@ gboolean CHtmlViewBase::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
         return TRUE;
     }
 
-    if (view->BeforeNavigate(url)) {
+    const bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    Asker asker = Asker::Page;
+    const NavigationSource source = view->SourceOf(action, url, newWindow, asker);
+    if (view->BeforeNavigate(url, source)) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    view->NoteLoad(url, asker != Asker::Page);
+    if (asker == Asker::StartPage)
+        view->m_bStartLoadPending = true;
+    if (newWindow) {
         // No second window: the page loads in this pane.
         webkit_policy_decision_ignore(decision);
         view->LoadApproved(request);
@@ -154,7 +247,9 @@ GtkWidget* CHtmlViewBase::OnCreate(WebKitWebView*, WebKitNavigationAction* actio
     std::string url = raw != nullptr ? raw : "";
     if (url.empty() || url == "about:blank")
         return nullptr;
-    if (!view->BeforeNavigate(url))
+    NavigationSource source;
+    source.page = view->ShownPage();
+    if (!view->BeforeNavigate(url, source))
         view->LoadApproved(request);
     return nullptr;
 }
@@ -162,10 +257,20 @@ GtkWidget* CHtmlViewBase::OnCreate(WebKitWebView*, WebKitNavigationAction* actio
 void CHtmlViewBase::OnLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, gpointer self)
 {
     auto* view = static_cast<CHtmlViewBase*>(self);
-    if (event == WEBKIT_LOAD_COMMITTED && view->m_strHome.empty()) {
-        const gchar* uri = webkit_web_view_get_uri(webView);
-        if (uri != nullptr)
-            view->m_strHome = uri;
+    if (event != WEBKIT_LOAD_COMMITTED)
+        return;
+    const gchar* raw = webkit_web_view_get_uri(webView);
+    const std::string uri = raw != nullptr ? raw : "";
+    view->m_strShown = uri;
+    // A Back or Forward of the user that WebKit did not put to the check
+    // is over now; the page's own history steps are the page's.
+    view->m_bOwnHistoryStep = false;
+    if (view->m_strHome.empty())
+        view->m_strHome = uri;
+    if (view->m_bStartLoadPending) {
+        // The start page as WebKit reports it, after any redirect.
+        view->m_bStartLoadPending = false;
+        view->ReportStartPage(uri);
     }
 }
 

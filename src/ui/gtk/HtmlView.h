@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include "browse/PageHost.h"
+#include "browse/TrustedOrigins.h"
 #include "ui/AddressToUri.h"
 #include "ui/Commands.h"
 
@@ -18,8 +19,13 @@ class CHtmlViewBase;
 
 // What a pane reports to its frame.
 struct HtmlViewEvents {
-    // Before a navigation; true cancels it (the pane keeps its page).
-    std::function<bool(CHtmlViewBase&, const std::string& url)> beforeNavigate;
+    // Before a navigation, with where it comes from; true cancels it (the
+    // pane keeps its page).
+    std::function<bool(CHtmlViewBase&, const std::string& url, const NavigationSource& source)>
+        beforeNavigate;
+    // The pane's start page: once as it is asked for, once as WebKit
+    // reports it loaded.
+    std::function<void(CHtmlViewBase&, const std::string& uri)> startPage;
     std::function<void(CHtmlViewBase&, const std::string& text)> statusTextChange;
     std::function<void(CHtmlViewBase&, const std::string& title)> titleChange;
     // The pane got the keyboard focus: it is the active pane now.
@@ -50,6 +56,14 @@ public:
     // Stops reporting to the frame (before the frame goes away).
     void Detach();
 
+    // From now on WebKit itself refuses navigations to "prog:" and "app:"
+    // from every page and frame that may not load local files (remote and
+    // "data:" pages, foreign frames of a local page), as it does for
+    // "file:". Only while no page but local ones is trusted: there is no
+    // way back for the rest of the run.
+    static void ProtectActionSchemes();
+    static bool ActionSchemesProtected();
+
 private:
     static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
@@ -61,10 +75,23 @@ private:
     static void OnTitleNotify(GObject* view, GParamSpec* spec, gpointer self);
     static gboolean OnFocusIn(GtkWidget* widget, GdkEvent* event, gpointer self);
 
-    bool BeforeNavigate(const std::string& url);
+    // Who asked for a navigation: the page shown, or Brevola (the start
+    // page, or any other load it asked the pane for).
+    enum class Asker { Page, Brevola, StartPage };
+
+    bool BeforeNavigate(const std::string& url, const NavigationSource& source);
+    // Where a navigation comes from. A load that Brevola asked for is
+    // matched once: the next navigation of that address is the page's.
+    NavigationSource SourceOf(WebKitNavigationAction* action, const std::string& url,
+                              bool newWindow, Asker& asker);
+    // The page shown, as WebKit reported it when it was committed.
+    std::string ShownPage() const;
+    // A navigation that passed the frame and goes on to load.
+    void NoteLoad(const std::string& url, bool own);
     // A navigation that already passed the frame loads in this pane.
     void LoadApproved(WebKitURIRequest* request);
     void ReportStatus(const std::string& text);
+    void ReportStartPage(const std::string& uri);
 
     Pane m_pane;
     WebKitWebView* m_view = nullptr;  // own reference
@@ -72,6 +99,13 @@ private:
     std::string m_strHome;
     std::string m_strApproved;
     std::string m_strStatus;
+    std::string m_strShown;        // committed page
+    std::string m_strOwnLoad;      // asked for by Brevola, not decided yet
+    bool m_bOwnLoadIsStart = false;
+    bool m_bOwnHistoryStep = false;  // the user's Back or Forward, not decided yet
+    std::string m_strLastLoad;     // the last navigation that went on to load
+    bool m_bLastLoadOwn = false;
+    bool m_bStartLoadPending = false;  // the start page loads; report it when committed
     bool m_bDetached = false;
 };
 

@@ -140,8 +140,19 @@ CMainFrame::~CMainFrame()
 HtmlViewEvents CMainFrame::MakeViewEvents()
 {
     HtmlViewEvents events;
-    events.beforeNavigate = [this](CHtmlViewBase& view, const std::string& url) {
-        return m_dispatcher.HandleLink(view, url);
+    events.beforeNavigate = [this](CHtmlViewBase& view, const std::string& url,
+                                   const NavigationSource& source) {
+        // While only local pages are trusted, WebKit refuses the frames of
+        // other pages their way to program links as well.
+        if (!CHtmlViewBase::ActionSchemesProtected() && m_dispatcher.TrustsOnlyLocalPages())
+            CHtmlViewBase::ProtectActionSchemes();
+        const LinkResult result = m_dispatcher.HandleLink(view, url, source);
+        if (result.refused)
+            SetMessageText(RefusedActionText(url));
+        return result.cancel;
+    };
+    events.startPage = [this](CHtmlViewBase&, const std::string& uri) {
+        m_dispatcher.AddStartPage(uri);
     };
     events.statusTextChange = [this](CHtmlViewBase&, const std::string& text) {
         SetMessageText(BuildLinkStatusText(m_app.m_settings, m_expansion, text));

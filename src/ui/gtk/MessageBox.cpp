@@ -47,6 +47,10 @@ void UiMessageBox::RunDialog(GtkWindow* owner, const std::string& text)
 
 void UiMessageBox::Show(const std::string& text)
 {
+    // A burst of equal failures shows one box.
+    OpenMessages::Entry entry(m_open, text);
+    if (!entry.Opened())
+        return;
     if (std::this_thread::get_id() == m_uiThread) {
         bool alive;
         {
