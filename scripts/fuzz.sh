@@ -37,19 +37,7 @@ done
 
 # The libraries' build needs, then clang and its runtime (libFuzzer and the
 # sanitizers), installed when missing.
-bash "$ROOT/scripts/deps.sh"
-SUDO=""
-if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
-export DEBIAN_FRONTEND=noninteractive
-missing=()
-for p in clang libclang-rt-14-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  WAIT=(-o DPkg::Lock::Timeout="${BREVOLA_APT_LOCK_TIMEOUT:-600}")
-  $SUDO apt-get "${WAIT[@]}" update
-  $SUDO apt-get "${WAIT[@]}" install -y "${missing[@]}"
-fi
+bash "$ROOT/scripts/deps.sh" clang libclang-rt-14-dev
 
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
