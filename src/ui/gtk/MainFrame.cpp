@@ -1,6 +1,7 @@
 #include "ui/gtk/MainFrame.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <gdk/gdkkeysyms.h>
 
@@ -92,6 +93,21 @@ bool WindowManagerRuns()
     }
 #endif
     return true;
+}
+
+// The work area of the primary monitor (else the first one): the screen
+// less panels and docks; nullopt without a monitor.
+std::optional<GdkRectangle> PrimaryWorkArea()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr)
+        return std::nullopt;
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    return area;
 }
 
 // The keyboard map of the display; nullptr where the display has no seat
@@ -202,14 +218,9 @@ bool CMainFrame::Create(const std::vector<std::string>* startPages)
     int initialX = geometry.x.value_or(0);
     int initialY = geometry.y.value_or(0);
     if (!geometry.x || !geometry.y) {
-        GdkDisplay* display = gdk_display_get_default();
-        if (GdkMonitor* monitor = gdk_display_get_primary_monitor(display)
-                                      ? gdk_display_get_primary_monitor(display)
-                                      : gdk_display_get_monitor(display, 0)) {
-            GdkRectangle area;
-            gdk_monitor_get_workarea(monitor, &area);
-            initialX = area.x + std::max(0, (area.width - width) / 2);
-            initialY = area.y + std::max(0, (area.height - height) / 2);
+        if (std::optional<GdkRectangle> area = PrimaryWorkArea()) {
+            initialX = area->x + std::max(0, (area->width - width) / 2);
+            initialY = area->y + std::max(0, (area->height - height) / 2);
         }
     }
     m_placement.SetInitial(WindowRect{initialX, initialY, initialX + width, initialY + height});
@@ -458,21 +469,14 @@ void CMainFrame::Show(bool maximize)
 
 void CMainFrame::CoverWorkArea()
 {
-    GdkDisplay* display = gdk_display_get_default();
-    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (monitor == nullptr)
-        monitor = gdk_display_get_monitor(display, 0);
-    if (monitor == nullptr)
-        return;
-    GdkRectangle area;
-    gdk_monitor_get_workarea(monitor, &area);
-    if (area.width <= 0 || area.height <= 0)
+    std::optional<GdkRectangle> area = PrimaryWorkArea();
+    if (!area || area->width <= 0 || area->height <= 0)
         return;
     // The window is maximised from here on: its geometry reports no longer
     // replace the normal rectangle that the close stores.
     m_placement.OnState(true, false);
-    gtk_window_move(m_window, area.x, area.y);
-    gtk_window_resize(m_window, area.width, area.height);
+    gtk_window_move(m_window, area->x, area->y);
+    gtk_window_resize(m_window, area->width, area->height);
     m_bRatioPending = true;
 }
 
