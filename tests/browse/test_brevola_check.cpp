@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BrowseTestSupport.h"
+#include "support/Shell.h"
 
 namespace brevola {
 namespace {
@@ -24,17 +25,7 @@ struct Result {
     std::string err;  // standard error
 };
 
-std::string ShellQuote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
-    }
-    return q + "'";
-}
+using test::ShellQuote;
 
 std::vector<std::string> Lines(const std::string& text)
 {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "FileStat.h"
 #include "platform/IniStore.h"
 #include "support/TempDir.h"
 
@@ -23,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::ReadFile;
+using test::StatOf;
 using test::TempDir;
 using test::WriteFile;
 
@@ -161,12 +163,6 @@ TEST(IniBatch, RandomChangesGiveTheSameContentAsOneByOne) {
         const std::string batch = AllAtOnce(dir, before, changes);
         ASSERT_EQ(batch, OneByOne(dir, before, changes)) << "round " << round << ", file:\n" << before;
     }
-}
-
-struct stat StatOf(const std::string& path) {
-    struct stat st{};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st;
 }
 
 TEST(IniBatch, ChangesThatChangeNothingLeaveTheFileUntouched) {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "FileStat.h"
 #include "platform/IniStore.h"
 #include "support/TempDir.h"
 
@@ -26,14 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::ReadFile;
+using test::StatOf;
 using test::TempDir;
 using test::WriteFile;
-
-struct stat StatOf(const std::string& path) {
-    struct stat st{};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st;
-}
 
 // Sets the modification time to a fixed moment in the past (seconds, ns).
 void SetMtime(const std::string& path, time_t sec, long nsec) {

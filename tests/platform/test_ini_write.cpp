@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "FileStat.h"
 #include "platform/IniStore.h"
 #include "support/TempDir.h"
 
@@ -26,21 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::LstatOf;
 using test::ReadFile;
+using test::StatOf;
 using test::TempDir;
 using test::WriteFile;
-
-struct stat StatOf(const std::string& path) {
-    struct stat st{};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st;
-}
-
-struct stat LstatOf(const std::string& path) {
-    struct stat st{};
-    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-    return st;
-}
 
 int EntriesIn(const std::string& dir) {
     int entries = 0;
