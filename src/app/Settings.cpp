@@ -102,7 +102,10 @@ std::string Settings::ReadSetting(const std::string& section, const std::string&
 }
 
 int Settings::GetProfileInt(const std::string& section, const std::string& key, int def) const {
-    std::optional<std::string> value = IniReadValue(m_pszProfileName, section, key);
+    return ProfileIntValue(IniReadValue(m_pszProfileName, section, key), def);
+}
+
+int ProfileIntValue(const std::optional<std::string>& value, int def) {
     if (!value || value->empty()) return def;
     return ParseProfileInt(*value);
 }
@@ -135,7 +138,12 @@ bool Settings::WriteProfileString(const std::string& section, const std::string&
 }
 
 bool Settings::WriteProfileChanges(const std::vector<IniChange>& changes) const {
-    if (IniWriteValues(m_pszProfileName, changes))
+    return UpdateProfile([&](const IniSnapshot&) { return changes; });
+}
+
+bool Settings::UpdateProfile(
+    const std::function<std::vector<IniChange>(const IniSnapshot&)>& changesFor) const {
+    if (IniUpdateValues(m_pszProfileName, changesFor))
         return true;
     // The program goes on; whoever runs it finds the reason in the log of
     // the session (once per file and run).

@@ -44,6 +44,10 @@ public:
     // Several changes of the profile file in one rewrite (none when they
     // change nothing); false when the file could not be written.
     bool WriteProfileChanges(const std::vector<IniChange>& changes) const;
+    // The same with changes computed from the profile as the write finds it
+    // (under its lock, so no other instance writes in between).
+    bool UpdateProfile(
+        const std::function<std::vector<IniChange>(const IniSnapshot&)>& changesFor) const;
 
     // Integer setting: the settings file's value read with atoi when it is
     // not empty, else the profile file's value (or def).
@@ -66,6 +70,10 @@ EnvLookup ProcessEnvironment();
 // directories it created, outermost first.
 std::vector<std::string> LocateProfileFile(Settings& settings, const std::string& exePath,
                                            const EnvLookup& env = ProcessEnvironment());
+
+// A profile value read as GetProfileInt reads it; def for none or an
+// empty one.
+int ProfileIntValue(const std::optional<std::string>& value, int def);
 
 // The C library's atoi, clamped to the int range instead of overflowing.
 int AtoiClamped(std::string_view text);

@@ -817,7 +817,46 @@ std::vector<std::optional<std::string>> IniReadValues(const std::string& file,
     return values;
 }
 
+struct IniSnapshot::Parsed {
+    ParsedIni ini;
+};
+
+IniSnapshot::IniSnapshot(std::string_view content) : m_content(content) {}
+IniSnapshot::~IniSnapshot() = default;
+
+const IniSnapshot::Parsed& IniSnapshot::Get() const {
+    if (!m_parsed) {
+        std::string converted;
+        m_parsed = std::make_unique<Parsed>(Parsed{Parse(DecodedText(m_content, converted))});
+    }
+    return *m_parsed;
+}
+
+std::optional<std::string> IniSnapshot::Value(std::string_view section, std::string_view key) const {
+    const ParsedIni& ini = Get().ini;
+    auto sec = ini.find(LowerAscii(section));
+    if (sec == ini.end()) return std::nullopt;
+    auto k = sec->second.find(LowerAscii(key));
+    if (k == sec->second.end()) return std::nullopt;
+    return k->second;
+}
+
+std::vector<std::string> IniSnapshot::Keys(std::string_view section) const {
+    std::vector<std::string> keys;
+    const ParsedIni& ini = Get().ini;
+    auto sec = ini.find(LowerAscii(section));
+    if (sec == ini.end()) return keys;
+    keys.reserve(sec->second.size());
+    for (const auto& entry : sec->second) keys.push_back(entry.first);
+    return keys;
+}
+
 bool IniWriteValues(const std::string& file, const std::vector<IniChange>& changes) {
+    return IniUpdateValues(file, [&](const IniSnapshot&) { return changes; });
+}
+
+bool IniUpdateValues(const std::string& file,
+                     const std::function<std::vector<IniChange>(const IniSnapshot&)>& changesFor) {
     t_lastError = IniError{};
     if (file.empty()) return Fail(ENOENT);
     std::lock_guard guard(WriteMutex());
@@ -833,7 +872,8 @@ bool IniWriteValues(const std::string& file, const std::vector<IniChange>& chang
             return Fail(error);
         std::optional<std::string> updated;
         try {
-            updated = Edit(content, changes);
+            const IniSnapshot snapshot(content);
+            updated = Edit(content, changesFor(snapshot));
         } catch (const std::bad_alloc&) {
             return Fail(ENOMEM);
         } catch (const std::length_error&) {

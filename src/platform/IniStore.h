@@ -24,6 +24,8 @@
 // never lose each other's changes; a writer waits at most 5 seconds for
 // another one. Reads take no lock: a file is only ever replaced whole.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,6 +85,31 @@ struct IniChange {
 // root), stays locked by another writer, or a directory is missing;
 // IniLastError() tells why. Nothing else is printed.
 bool IniWriteValues(const std::string& file, const std::vector<IniChange>& changes);
+
+// The content of a file as a write finds it under its lock, read with the
+// rules above (first section of a name, first key of a name in it).
+class IniSnapshot {
+public:
+    explicit IniSnapshot(std::string_view content);
+    ~IniSnapshot();
+    IniSnapshot(const IniSnapshot&) = delete;
+    IniSnapshot& operator=(const IniSnapshot&) = delete;
+    std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+    // The key names of the section, in lower case (ASCII).
+    std::vector<std::string> Keys(std::string_view section) const;
+
+private:
+    struct Parsed;
+    const Parsed& Get() const;
+    std::string_view m_content;
+    mutable std::unique_ptr<Parsed> m_parsed;  // parsed when first asked
+};
+
+// IniWriteValues with changes that depend on what the file holds: they are
+// computed from the file's content while the write holds its lock, so no
+// other writer can change the file between the reading and the writing.
+bool IniUpdateValues(const std::string& file,
+                     const std::function<std::vector<IniChange>(const IniSnapshot&)>& changesFor);
 
 // Sets key in section of file to value, or deletes the key's line when
 // value is nullopt: IniWriteValues with this one change.

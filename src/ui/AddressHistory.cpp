@@ -13,30 +13,34 @@ constexpr const char* kSection = "Adressen";
 constexpr const char* kCountKey = "Count";
 
 // One more than the highest entry key ("0", "1", ... written as the close
-// writes them) of the first "Adressen" section of the profile file. Keys
+// writes them) among the key names of the first "Adressen" section. Keys
 // from there up to any stored Count are all missing: a damaged profile may
 // claim any count without stalling the start or the close.
-int StoredKeyEnd(const Settings& settings)
+int StoredKeyEnd(const std::vector<std::string>& keys)
+{
+    int end = 0;
+    for (const std::string& key : keys) {
+        if (key.empty() || key.size() > 10 || (key[0] == '0' && key.size() > 1) ||
+            key.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        long long index = std::stoll(key);
+        if (index < INT_MAX)
+            end = std::max(end, static_cast<int>(index) + 1);
+    }
+    return end;
+}
+
+// The key names of the first "Adressen" section of the profile file.
+std::vector<std::string> StoredKeys(const Settings& settings)
 {
     std::optional<std::vector<IniSectionKeys>> sections =
         IniListSections(settings.m_pszProfileName);
-    if (!sections)
-        return 0;
-    for (const IniSectionKeys& section : *sections) {
-        if (!EqualsNoCase(section.name, kSection))
-            continue;
-        int end = 0;
-        for (const std::string& key : section.keys) {
-            if (key.empty() || key.size() > 10 || (key[0] == '0' && key.size() > 1) ||
-                key.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            long long index = std::stoll(key);
-            if (index < INT_MAX)
-                end = std::max(end, static_cast<int>(index) + 1);
-        }
-        return end;  // the first section of the name is the one read
+    if (sections) {
+        for (IniSectionKeys& section : *sections)
+            if (EqualsNoCase(section.name, kSection))
+                return std::move(section.keys);  // the first section of the name is the one read
     }
-    return 0;
+    return {};
 }
 
 // Letters compare as lower case, every other byte by its unsigned value.
@@ -117,7 +121,7 @@ void AddressHistory::Clear()
 void AddressHistory::LoadAddresses(const Settings& settings)
 {
     const int n = settings.GetProfileInt(kSection, kCountKey, 0);
-    const int present = std::min(n, StoredKeyEnd(settings));
+    const int present = std::min(n, StoredKeyEnd(StoredKeys(settings)));
     std::vector<std::string> keys;
     keys.reserve(static_cast<std::size_t>(std::max(present, 0)));
     for (int i = 0; i < present; ++i)
@@ -131,12 +135,13 @@ void AddressHistory::LoadAddresses(const Settings& settings)
         m_selection = 0;
 }
 
-std::vector<IniChange> AddressHistory::SaveChanges(const Settings& settings) const
+std::vector<IniChange> AddressHistory::SaveChanges(const IniSnapshot& profile) const
 {
     std::vector<IniChange> changes;
     // Deleting a key that is not there changes nothing: only the stored
     // ones below the old Count are deleted.
-    const int old = std::min(settings.GetProfileInt(kSection, kCountKey, 0), StoredKeyEnd(settings));
+    const int old = std::min(ProfileIntValue(profile.Value(kSection, kCountKey), 0),
+                             StoredKeyEnd(profile.Keys(kSection)));
     changes.reserve(static_cast<std::size_t>(std::max(old, 0)) + m_entries.size() + 1);
     for (int i = 0; i < old; ++i)
         changes.push_back(IniChange{kSection, std::to_string(i), std::nullopt});
@@ -149,7 +154,7 @@ std::vector<IniChange> AddressHistory::SaveChanges(const Settings& settings) con
 
 bool AddressHistory::SaveAddresses(const Settings& settings) const
 {
-    return settings.WriteProfileChanges(SaveChanges(settings));
+    return settings.UpdateProfile([this](const IniSnapshot& profile) { return SaveChanges(profile); });
 }
 
 void AddressHistory::FillAddressList(std::vector<std::string>& out) const
@@ -157,12 +162,12 @@ void AddressHistory::FillAddressList(std::vector<std::string>& out) const
     out.insert(out.end(), m_entries.begin(), m_entries.end());
 }
 
-std::vector<IniChange> AddressBarChanges(const Settings& settings,
+std::vector<IniChange> AddressBarChanges(const IniSnapshot& profile,
                                          const AddressHistory* addressBar)
 {
     if (addressBar == nullptr)
         return {};
-    return addressBar->SaveChanges(settings);
+    return addressBar->SaveChanges(profile);
 }
 
 void SaveAddressBar(const Settings& settings, const AddressHistory* addressBar)

@@ -47,9 +47,10 @@ public:
     // when the list is not empty. Entries already present are kept.
     void LoadAddresses(const Settings& settings);
 
-    // The profile changes that store the list: delete the keys
-    // "0".."old Count-1", write "Count" and one key per entry in list order.
-    std::vector<IniChange> SaveChanges(const Settings& settings) const;
+    // The profile changes that store the list over the profile as it is:
+    // delete the keys "0".."old Count-1", write "Count" and one key per
+    // entry in list order.
+    std::vector<IniChange> SaveChanges(const IniSnapshot& profile) const;
     // Writes SaveChanges in one rewrite of the profile file; false when
     // that failed.
     bool SaveAddresses(const Settings& settings) const;
@@ -66,7 +67,7 @@ private:
 // switched off) the stored history is left as it was.
 void SaveAddressBar(const Settings& settings, const AddressHistory* addressBar);
 // The changes of SaveAddressBar, for a close that writes everything at once.
-std::vector<IniChange> AddressBarChanges(const Settings& settings,
+std::vector<IniChange> AddressBarChanges(const IniSnapshot& profile,
                                          const AddressHistory* addressBar);
 
 }  // namespace brevola

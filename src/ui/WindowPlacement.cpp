@@ -113,7 +113,8 @@ std::optional<WindowPlacementInfo> PlacementTracker::Placement() const
 bool OnClose(const Settings& settings, IFrameClose& frame)
 {
     // Everything the close stores goes into the profile in one rewrite, so
-    // a crash or a second instance never sees a part of it.
+    // a crash or a second instance never sees a part of it. What the
+    // history replaces is read from the profile under the write's lock.
     std::vector<IniChange> changes;
     if (frame.TwoPanes()) {
         int w0 = 0;
@@ -125,9 +126,16 @@ bool OnClose(const Settings& settings, IFrameClose& frame)
     for (IniChange& change :
          WindowPlacementChanges(kPlacementSection, frame.GetWindowPlacement()))
         changes.push_back(std::move(change));
-    for (IniChange& change : AddressBarChanges(settings, frame.GetAddressBar()))
-        changes.push_back(std::move(change));
-    bool stored = changes.empty() || settings.WriteProfileChanges(changes);
+    const AddressHistory* bar = frame.GetAddressBar();
+    bool stored = true;
+    if (!changes.empty() || bar != nullptr) {
+        stored = settings.UpdateProfile([&](const IniSnapshot& profile) {
+            std::vector<IniChange> all = changes;
+            for (IniChange& change : AddressBarChanges(profile, bar))
+                all.push_back(std::move(change));
+            return all;
+        });
+    }
     frame.DestroyTopBars();
     frame.DestroyFrame();
     return stored;
