@@ -13,8 +13,11 @@
 #include "ui/Strings.h"
 #include "ui/Tooltips.h"
 #include "ui/gtk/AboutDialog.h"
+#include "ui/gtk/AddressDialog.h"
 #include "ui/gtk/Icons.h"
+#include "ui/gtk/InfoDialog.h"
 #include "ui/gtk/ModalDialogs.h"
+#include "ui/gtk/OptionsDialog.h"
 #include "ui/gtk/PrintPreview.h"
 
 // Last: the X headers define short macro names.
@@ -134,6 +137,7 @@ CMainFrame::CMainFrame(CBrevolaApp& app)
 
 CMainFrame::~CMainFrame()
 {
+    m_idleReset.reset();
     SetModalDialogsEndedListener({});
     if (m_ratioIdle != 0)
         g_source_remove(m_ratioIdle);
@@ -295,6 +299,7 @@ bool CMainFrame::Create(const std::vector<std::string>* startPages)
     gtk_widget_show_all(outer);
     UpdateIndicators();
     UpdateCommandUI();
+    m_idleReset = std::make_unique<IdleReset>(*this);
     return true;
 }
 
@@ -622,17 +627,22 @@ void CMainFrame::OnCommand(int id)
 
 void CMainFrame::OnAddressManagement()
 {
-    // The address management dialog is not part of the window yet.
+    std::vector<std::string> addresses;
+    FillAddressList(addresses);
+    std::optional<std::vector<std::string>> kept = RunAddressManagementDialog(m_window, addresses);
+    // The bar may have gone while the dialog was open (the window closing).
+    if (kept && m_wndAdresse != nullptr && m_window != nullptr)
+        SetAddresses(*kept);
 }
 
 void CMainFrame::OnOptions()
 {
-    // The options sheet is not part of the window yet.
+    RunOptionsDialog(m_window, m_app.m_settings);
 }
 
-void CMainFrame::OnPageInfo(CHtmlViewBase*)
+void CMainFrame::OnPageInfo(CHtmlViewBase* view)
 {
-    // The page information dialog is not part of the window yet.
+    RunPageInfoDialog(m_window, view);
 }
 
 void CMainFrame::OnMenuActivate(GtkMenuItem* item, gpointer self)
@@ -928,6 +938,8 @@ void CMainFrame::EndWaitCursor()
 
 bool CMainFrame::PreTranslateMessage(GdkEvent* event)
 {
+    if (m_idleReset != nullptr)
+        m_idleReset->OnEvent(event);
     switch (event->type) {
     case GDK_KEY_PRESS:
     case GDK_KEY_RELEASE:

@@ -18,6 +18,7 @@
 #include "ui/WindowPlacement.h"
 #include "ui/gtk/AddressBar.h"
 #include "ui/gtk/HtmlView.h"
+#include "ui/gtk/IdleReset.h"
 #include "ui/gtk/MessageBox.h"
 
 namespace brevola {
@@ -44,6 +45,10 @@ public:
     void OnMainLoopEnded();
 
     GtkWindow* Window() const { return m_window; }
+    CBrevolaApp& App() const { return m_app; }
+    // The address bar; nullptr without one.
+    CDialogBarAdresse* AddressBarWidget() const { return m_wndAdresse.get(); }
+    UiMessageBox& MessageBox() { return m_messageBox; }
     bool TwoPanes() const override { return m_bTwoPanes; }
 
     // The window title: text, or "Brevola" when text is empty.
@@ -163,6 +168,7 @@ private:
     int m_nWaitCursor = 0;
     CHtmlViewBase* m_pActive = nullptr;
     bool m_bUpdatingChecks = false;
+    std::unique_ptr<IdleReset> m_idleReset;
 };
 
 }  // namespace brevola

@@ -1,0 +1,7 @@
+#include "ui/gtk/InfoDialog.h"
+
+namespace brevola {
+
+void RunPageInfoDialog(GtkWindow*, CHtmlViewBase*) {}
+
+}  // namespace brevola

@@ -1,0 +1,7 @@
+#include "ui/gtk/OptionsDialog.h"
+
+namespace brevola {
+
+void RunOptionsDialog(GtkWindow*, const Settings&) {}
+
+}  // namespace brevola
