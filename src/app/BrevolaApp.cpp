@@ -97,7 +97,6 @@ StartupPlan CBrevolaApp::PrepareStart(const std::vector<std::string>& args,
     const int layout = m_settings.ReadIntSetting("Allgemein", "Darstellung", 1);
     m_bTwoPanes = (layout != 0);
     plan.twoPanes = m_bTwoPanes;
-    plan.templateId = m_bTwoPanes ? kTemplateTwoPanes : kTemplateOnePane;
     plan.maximize = cmdInfo.m_bMaximize || m_settings.ReadIntSetting("Allgemein", "Vollbild", 0) != 0;
     return plan;
 }

@@ -17,13 +17,10 @@ namespace brevola {
 inline constexpr const char* kAppName = "Brevola";
 inline constexpr const char* kStartRecord = "*** Programmstart ***";
 inline constexpr const char* kEndRecord = "*** Programmende ***";
-inline constexpr int kTemplateOnePane = 128;
-inline constexpr int kTemplateTwoPanes = 129;
 
 // What the window side does after the decisions of start-up.
 struct StartupPlan {
     bool twoPanes = true;
-    int templateId = kTemplateTwoPanes;
     bool maximize = false;
     std::vector<std::string> startPages;  // resolved, in command-line order
 };

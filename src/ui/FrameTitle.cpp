@@ -4,7 +4,7 @@
 
 namespace brevola {
 
-std::string SetFrameTitle(const std::string& text)
+std::string FrameTitleText(const std::string& text)
 {
     if (!text.empty())
         return text;
@@ -17,7 +17,7 @@ std::optional<std::string> FrameTitle::OnTitleChange(Pane pane, const std::strin
         if (pane != Pane::Single)
             return std::nullopt;
         m_strTitleSingle = title;
-        return SetFrameTitle(title);
+        return FrameTitleText(title);
     }
     if (pane == Pane::Left)
         m_strTitleLeft = title;
@@ -30,7 +30,7 @@ std::optional<std::string> FrameTitle::OnActivateView(Pane pane, bool activate)
 {
     if (!m_bTwoPanes || !activate || pane == Pane::Single)
         return std::nullopt;
-    return SetFrameTitle(StoredTitle(pane));
+    return FrameTitleText(StoredTitle(pane));
 }
 
 const std::string& FrameTitle::StoredTitle(Pane pane) const

@@ -9,7 +9,7 @@ namespace brevola {
 
 // The title for a text: the text itself, or the application title
 // ("Brevola") when it is empty.
-std::string SetFrameTitle(const std::string& text);
+std::string FrameTitleText(const std::string& text);
 
 // One pane: every title change shows at once. Two panes: a title change is
 // only stored in its pane; the window shows a pane's stored title when that

@@ -20,7 +20,7 @@ std::vector<std::pair<Pane, std::string>> PlanStartPages(bool twoPanes,
     return plan;
 }
 
-void OnStartPages(bool twoPanes, const std::vector<std::string>* pages, const PaneSet& panes)
+void LoadStartPages(bool twoPanes, const std::vector<std::string>* pages, const PaneSet& panes)
 {
     for (const auto& [pane, url] : PlanStartPages(twoPanes, pages)) {
         if (IPageHost* view = panes.Get(pane))

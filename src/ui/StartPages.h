@@ -15,6 +15,6 @@ std::vector<std::pair<Pane, std::string>> PlanStartPages(bool twoPanes,
                                                          const std::vector<std::string>* pages);
 
 // Carries out the plan on the panes that exist (nullptr panes are skipped).
-void OnStartPages(bool twoPanes, const std::vector<std::string>* pages, const PaneSet& panes);
+void LoadStartPages(bool twoPanes, const std::vector<std::string>* pages, const PaneSet& panes);
 
 }  // namespace brevola

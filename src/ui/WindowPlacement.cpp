@@ -110,7 +110,7 @@ std::optional<WindowPlacementInfo> PlacementTracker::Placement() const
     return WindowPlacementInfo{*m_normal, m_bMaximized && !m_bMinimized};
 }
 
-bool OnClose(const Settings& settings, IFrameClose& frame)
+bool CloseMainFrame(const Settings& settings, IFrameClose& frame)
 {
     // Everything the close stores goes into the profile in one rewrite, so
     // a crash or a second instance never sees a part of it. What the

@@ -96,12 +96,12 @@ public:
     virtual void DestroyFrame() = 0;
 };
 
-// OnClose: stores, in this order and in one rewrite of the profile file,
+// The close: stores, in this order and in one rewrite of the profile file,
 // the splitter ratio (two panes only), the window placement ("Explorer")
 // and the address bar's list (nothing without a bar); then destroys the
 // top bars and the frame. Everything is read before any window is
 // destroyed. Returns false when the profile could not be written (the
 // window closes all the same).
-bool OnClose(const Settings& settings, IFrameClose& frame);
+bool CloseMainFrame(const Settings& settings, IFrameClose& frame);
 
 }  // namespace brevola

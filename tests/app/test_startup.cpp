@@ -43,7 +43,6 @@ protected:
 TEST_F(StartupTest, DefaultsWithoutAnyFile) {
     const StartupPlan plan = Start({});
     EXPECT_TRUE(plan.twoPanes);
-    EXPECT_EQ(plan.templateId, kTemplateTwoPanes);
     EXPECT_FALSE(plan.maximize);
     EXPECT_TRUE(plan.startPages.empty());
     EXPECT_EQ(app.m_strExeDir, d.dir());
@@ -78,7 +77,6 @@ TEST_F(StartupTest, LayoutAndMaximiseDecisions) {
         const StartupPlan plan = one.PrepareStart(args, d.file("brevola"), Env());
         EXPECT_EQ(plan.twoPanes, c.twoPanes) << c.settings << "|" << c.profile;
         EXPECT_EQ(one.m_bTwoPanes, c.twoPanes);
-        EXPECT_EQ(plan.templateId, c.twoPanes ? kTemplateTwoPanes : kTemplateOnePane);
         EXPECT_EQ(plan.maximize, c.maximize) << c.settings << "|" << c.profile;
     }
 }

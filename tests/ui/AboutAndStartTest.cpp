@@ -70,9 +70,9 @@ TEST(StartPages, WhichPaneLoadsWhichPage) {
 TEST(StartPages, NavigatesExistingPanesOnly) {
     test::RecordingPage left, right;
     const std::vector<std::string> pages{"a", "b"};
-    OnStartPages(true, &pages, PaneSet{nullptr, &left, nullptr});
+    LoadStartPages(true, &pages, PaneSet{nullptr, &left, nullptr});
     EXPECT_EQ(left.calls, (std::vector<std::string>{"Navigate2 a"}));
-    OnStartPages(true, &pages, PaneSet{nullptr, nullptr, &right});
+    LoadStartPages(true, &pages, PaneSet{nullptr, nullptr, &right});
     EXPECT_EQ(right.calls, (std::vector<std::string>{"Navigate2 b"}));
 }
 

@@ -5,10 +5,10 @@
 namespace brevola {
 namespace {
 
-TEST(SetFrameTitle, EmptyTextShowsTheApplicationTitle) {
-    EXPECT_EQ(SetFrameTitle(""), "Brevola");
-    EXPECT_EQ(SetFrameTitle("Seite"), "Seite");
-    EXPECT_EQ(SetFrameTitle(" "), " ");
+TEST(FrameTitleText, EmptyTextShowsTheApplicationTitle) {
+    EXPECT_EQ(FrameTitleText(""), "Brevola");
+    EXPECT_EQ(FrameTitleText("Seite"), "Seite");
+    EXPECT_EQ(FrameTitleText(" "), " ");
 }
 
 TEST(FrameTitle, OnePaneFollowsEveryTitleAtOnce) {

@@ -132,14 +132,14 @@ private:
     bool m_twoPanes;
 };
 
-TEST(OnClose, TwoPanesStoreRatioPlacementAndAddressesThenDestroy) {
+TEST(CloseMainFrame, TwoPanesStoreRatioPlacementAndAddressesThenDestroy) {
     IniFiles files(false);
     AddressHistory history;
     history.SetAddresses({"a.htm"});
     FakeFrame frame(files.settings, true);
     frame.placement = WindowPlacementInfo{WindowRect{1, 2, 3, 4}, false};
     frame.bar = &history;
-    OnClose(files.settings, frame);
+    CloseMainFrame(files.settings, frame);
     EXPECT_EQ(frame.calls, (std::vector<std::string>{"widths", "placement", "bar",
                                                      "destroy bars: 37.50 1 1", "destroy frame"}));
     EXPECT_EQ(files.Profile(),
@@ -147,12 +147,12 @@ TEST(OnClose, TwoPanesStoreRatioPlacementAndAddressesThenDestroy) {
               "[Adressen]\nCount=1\n0=a.htm\n");
 }
 
-TEST(OnClose, OnePaneWithoutBarOrPlacementStillCloses) {
+TEST(CloseMainFrame, OnePaneWithoutBarOrPlacementStillCloses) {
     IniFiles files(false);
     const std::string stored = "[Adressen]\nCount=1\n0=alt\n";
     files.WriteProfile(stored);
     FakeFrame frame(files.settings, false);
-    OnClose(files.settings, frame);
+    CloseMainFrame(files.settings, frame);
     EXPECT_EQ(frame.calls,
               (std::vector<std::string>{"placement", "bar", "destroy bars: - - 1", "destroy frame"}));
     EXPECT_EQ(files.Profile(), stored);
@@ -179,7 +179,7 @@ void StoreOneByOne(const Settings& settings, bool twoPanes, const WindowPlacemen
         settings.WriteProfileString("Adressen", std::to_string(j), history.Entries()[j]);
 }
 
-TEST(OnClose, OneRewriteGivesWhatSingleWritesGave) {
+TEST(CloseMainFrame, OneRewriteGivesWhatSingleWritesGave) {
     const std::string profiles[] = {
         "",
         "[Explorer]\r\nX=5\r\n; kept\r\n\r\n[Adressen]\r\nCount=3\r\n0=b\r\n2=c\r\n1=a\r\nx=y\r\n",
@@ -202,13 +202,13 @@ TEST(OnClose, OneRewriteGivesWhatSingleWritesGave) {
             FakeFrame frame(files.settings, twoPanes);
             frame.placement = placement;
             frame.bar = &history;
-            EXPECT_TRUE(OnClose(files.settings, frame));
+            EXPECT_TRUE(CloseMainFrame(files.settings, frame));
             EXPECT_EQ(files.Profile(), expected.Profile());
         }
     }
 }
 
-TEST(OnClose, UnchangedStateLeavesTheProfileUntouched) {
+TEST(CloseMainFrame, UnchangedStateLeavesTheProfileUntouched) {
     IniFiles files(false);
     files.WriteProfile("[Explorer]\nTeiler=37.50\nX=1\nY=2\nCX=2\nCY=2\nMaximize=0\n"
                        "[Adressen]\nCount=2\n0=a.htm\n1=b.htm\n");
@@ -219,7 +219,7 @@ TEST(OnClose, UnchangedStateLeavesTheProfileUntouched) {
     FakeFrame frame(files.settings, true);
     frame.placement = WindowPlacementInfo{WindowRect{1, 2, 3, 4}, false};
     frame.bar = &history;
-    EXPECT_TRUE(OnClose(files.settings, frame));
+    EXPECT_TRUE(CloseMainFrame(files.settings, frame));
     struct stat after {};
     ASSERT_EQ(stat(files.ProfilePath().c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -227,7 +227,7 @@ TEST(OnClose, UnchangedStateLeavesTheProfileUntouched) {
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
-TEST(OnClose, ProfileThatCannotBeWrittenIsReportedAndTheWindowStillCloses) {
+TEST(CloseMainFrame, ProfileThatCannotBeWrittenIsReportedAndTheWindowStillCloses) {
     IniFiles files(false);
     // The profile's directory does not exist: nothing can be written.
     files.settings.m_pszProfileName = files.dir.file("missing/profile.ini");
@@ -237,7 +237,7 @@ TEST(OnClose, ProfileThatCannotBeWrittenIsReportedAndTheWindowStillCloses) {
     frame.placement = WindowPlacementInfo{WindowRect{1, 2, 3, 4}, false};
     frame.bar = &history;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(OnClose(files.settings, frame));
+    EXPECT_FALSE(CloseMainFrame(files.settings, frame));
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(frame.calls.back(), "destroy frame");
     EXPECT_NE(err.find(files.dir.file("missing/profile.ini")), std::string::npos) << err;

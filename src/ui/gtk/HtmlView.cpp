@@ -40,8 +40,8 @@ bool CHtmlViewBase::ActionSchemesProtected()
     return g_bActionSchemesProtected;
 }
 
-CHtmlViewBase::CHtmlViewBase(Pane pane, WebKitWebView* related, HtmlViewEvents events)
-    : m_pane(pane), m_events(std::move(events))
+CHtmlViewBase::CHtmlViewBase(Pane pane, WebKitWebView* related, IPaneEvents& events)
+    : m_pane(pane), m_events(events)
 {
     // A related view shares the context (and the web process) of the first.
     GtkWidget* widget =
@@ -131,15 +131,15 @@ void CHtmlViewBase::GoHome()
 
 bool CHtmlViewBase::BeforeNavigate(const std::string& url, const NavigationSource& source)
 {
-    if (m_bDetached || !m_events.beforeNavigate)
+    if (m_bDetached)
         return false;
-    return m_events.beforeNavigate(*this, url, source);
+    return m_events.OnBeforeNavigate(m_pane, url, source);
 }
 
 void CHtmlViewBase::ReportStartPage(const std::string& uri)
 {
-    if (!m_bDetached && m_events.startPage)
-        m_events.startPage(*this, uri);
+    if (!m_bDetached)
+        m_events.OnStartPage(uri);
 }
 
 std::string CHtmlViewBase::ShownPage() const
@@ -279,8 +279,8 @@ void CHtmlViewBase::ReportStatus(const std::string& text)
     if (text == m_strStatus)
         return;
     m_strStatus = text;
-    if (!m_bDetached && m_events.statusTextChange)
-        m_events.statusTextChange(*this, text);
+    if (!m_bDetached)
+        m_events.OnStatusTextChange(text);
 }
 
 void CHtmlViewBase::OnMouseTargetChanged(WebKitWebView*, WebKitHitTestResult* hit, guint,
@@ -300,15 +300,15 @@ void CHtmlViewBase::OnTitleNotify(GObject* webView, GParamSpec*, gpointer self)
 {
     auto* view = static_cast<CHtmlViewBase*>(self);
     const gchar* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(webView));
-    if (!view->m_bDetached && view->m_events.titleChange)
-        view->m_events.titleChange(*view, title != nullptr ? title : "");
+    if (!view->m_bDetached)
+        view->m_events.OnTitleChange(view->m_pane, title != nullptr ? title : "");
 }
 
 gboolean CHtmlViewBase::OnFocusIn(GtkWidget*, GdkEvent*, gpointer self)
 {
     auto* view = static_cast<CHtmlViewBase*>(self);
-    if (!view->m_bDetached && view->m_events.activate)
-        view->m_events.activate(*view);
+    if (!view->m_bDetached)
+        view->m_events.OnActivate(view->m_pane);
     return FALSE;
 }
 

@@ -12,35 +12,20 @@
 #include "browse/TrustedOrigins.h"
 #include "ui/AddressToUri.h"
 #include "ui/Commands.h"
+#include "ui/FrameView.h"
 
 namespace brevola {
 
 class CHtmlViewBase;
 
-// What a pane reports to its frame.
-struct HtmlViewEvents {
-    // Before a navigation, with where it comes from; true cancels it (the
-    // pane keeps its page).
-    std::function<bool(CHtmlViewBase&, const std::string& url, const NavigationSource& source)>
-        beforeNavigate;
-    // The pane's start page: once as it is asked for, once as WebKit
-    // reports it loaded.
-    std::function<void(CHtmlViewBase&, const std::string& uri)> startPage;
-    std::function<void(CHtmlViewBase&, const std::string& text)> statusTextChange;
-    std::function<void(CHtmlViewBase&, const std::string& title)> titleChange;
-    // The pane got the keyboard focus: it is the active pane now.
-    std::function<void(CHtmlViewBase&)> activate;
-};
 
 class CHtmlViewBase : public IPageHost {
 public:
     // related: the first pane; a second pane shares its web process.
-    CHtmlViewBase(Pane pane, WebKitWebView* related, HtmlViewEvents events);
+    CHtmlViewBase(Pane pane, WebKitWebView* related, IPaneEvents& events);
     ~CHtmlViewBase() override;
     CHtmlViewBase(const CHtmlViewBase&) = delete;
     CHtmlViewBase& operator=(const CHtmlViewBase&) = delete;
-
-    virtual const char* RuntimeClassName() const = 0;
 
     GtkWidget* Widget() const { return GTK_WIDGET(m_view); }
     WebKitWebView* WebView() const { return m_view; }
@@ -95,7 +80,7 @@ private:
 
     Pane m_pane;
     WebKitWebView* m_view = nullptr;  // own reference
-    HtmlViewEvents m_events;
+    IPaneEvents& m_events;
     std::string m_strHome;
     std::string m_strApproved;
     std::string m_strStatus;
@@ -112,25 +97,22 @@ private:
 // The only pane of the one-pane layout.
 class CBrevolaView final : public CHtmlViewBase {
 public:
-    explicit CBrevolaView(HtmlViewEvents events)
-        : CHtmlViewBase(Pane::Single, nullptr, std::move(events)) {}
-    const char* RuntimeClassName() const override { return "CBrevolaView"; }
+    explicit CBrevolaView(IPaneEvents& events)
+        : CHtmlViewBase(Pane::Single, nullptr, events) {}
 };
 
 // The left pane of the two-pane layout.
 class CHtmlView1 final : public CHtmlViewBase {
 public:
-    explicit CHtmlView1(HtmlViewEvents events)
-        : CHtmlViewBase(Pane::Left, nullptr, std::move(events)) {}
-    const char* RuntimeClassName() const override { return "CHtmlView1"; }
+    explicit CHtmlView1(IPaneEvents& events)
+        : CHtmlViewBase(Pane::Left, nullptr, events) {}
 };
 
 // The right pane of the two-pane layout; shares the left pane's web process.
 class CHtmlView2 final : public CHtmlViewBase {
 public:
-    CHtmlView2(WebKitWebView* left, HtmlViewEvents events)
-        : CHtmlViewBase(Pane::Right, left, std::move(events)) {}
-    const char* RuntimeClassName() const override { return "CHtmlView2"; }
+    CHtmlView2(WebKitWebView* left, IPaneEvents& events)
+        : CHtmlViewBase(Pane::Right, left, events) {}
 };
 
 }  // namespace brevola

@@ -5,11 +5,8 @@
 
 #include <gdk/gdkkeysyms.h>
 
-#include "browse/StatusText.h"
-#include "ui/FrameMode.h"
+#include "ui/FrameTitle.h"
 #include "ui/Menus.h"
-#include "ui/SplitterRatio.h"
-#include "ui/StartPages.h"
 #include "ui/Strings.h"
 #include "ui/Tooltips.h"
 #include "ui/gtk/AboutDialog.h"
@@ -125,15 +122,7 @@ GdkKeymap* DisplayKeymap()
 
 }  // namespace
 
-CMainFrame::CMainFrame(CBrevolaApp& app)
-    : m_app(app),
-      m_bTwoPanes(app.m_bTwoPanes),
-      m_expansion{app.m_strExeDir, app.m_strTempDir, ProcessEnvironment()},
-      m_launcher(*this),
-      m_dispatcher(app, *this, m_launcher),
-      m_title(app.m_bTwoPanes)
-{
-}
+CMainFrame::CMainFrame(CBrevolaApp& app) : m_controller(app, *this) {}
 
 CMainFrame::~CMainFrame()
 {
@@ -144,11 +133,8 @@ CMainFrame::~CMainFrame()
     if (m_closeIdle != 0)
         g_source_remove(m_closeIdle);
     m_messageBox.Shutdown();
-    for (CHtmlViewBase* view : {static_cast<CHtmlViewBase*>(m_pSingle.get()),
-                                static_cast<CHtmlViewBase*>(m_pLeft.get()),
-                                static_cast<CHtmlViewBase*>(m_pRight.get())})
-        if (view != nullptr)
-            view->Detach();
+    for (CHtmlViewBase* view : AllPanes())
+        view->Detach();
     if (m_window != nullptr) {
         g_signal_handlers_disconnect_by_data(m_window, this);
         gtk_widget_destroy(GTK_WIDGET(m_window));
@@ -157,47 +143,20 @@ CMainFrame::~CMainFrame()
         g_signal_handlers_disconnect_by_data(keymap, this);
 }
 
-HtmlViewEvents CMainFrame::MakeViewEvents()
+std::vector<CHtmlViewBase*> CMainFrame::AllPanes() const
 {
-    HtmlViewEvents events;
-    events.beforeNavigate = [this](CHtmlViewBase& view, const std::string& url,
-                                   const NavigationSource& source) {
-        // While only local pages are trusted, WebKit refuses the frames of
-        // other pages their way to program links as well.
-        if (!CHtmlViewBase::ActionSchemesProtected() && m_dispatcher.TrustsOnlyLocalPages())
-            CHtmlViewBase::ProtectActionSchemes();
-        const LinkResult result = m_dispatcher.HandleLink(view, url, source);
-        if (result.refused)
-            SetMessageText(RefusedActionText(url));
-        return result.cancel;
-    };
-    events.startPage = [this](CHtmlViewBase&, const std::string& uri) {
-        m_dispatcher.AddStartPage(uri);
-    };
-    events.statusTextChange = [this](CHtmlViewBase&, const std::string& text) {
-        SetMessageText(BuildLinkStatusText(m_app.m_settings, m_expansion, text));
-    };
-    events.titleChange = [this](CHtmlViewBase& view, const std::string& title) {
-        if (auto shown = m_title.OnTitleChange(view.GetPane(), title))
-            SetFrameTitle(*shown);
-    };
-    events.activate = [this](CHtmlViewBase& view) {
-        if (m_pActive != nullptr && m_pActive != &view) {
-            if (auto shown = m_title.OnActivateView(m_pActive->GetPane(), false))
-                SetFrameTitle(*shown);
-        }
-        m_pActive = &view;
-        if (auto shown = m_title.OnActivateView(view.GetPane(), true))
-            SetFrameTitle(*shown);
-    };
-    return events;
+    std::vector<CHtmlViewBase*> panes;
+    for (CHtmlViewBase* view : {static_cast<CHtmlViewBase*>(m_pSingle.get()),
+                                static_cast<CHtmlViewBase*>(m_pLeft.get()),
+                                static_cast<CHtmlViewBase*>(m_pRight.get())})
+        if (view != nullptr)
+            panes.push_back(view);
+    return panes;
 }
 
 bool CMainFrame::Create(const std::vector<std::string>* startPages)
 {
-    const Settings& settings = m_app.m_settings;
-    m_bBorderless = ReadBorderlessSwitch(settings) != 0;
-    m_bAddressBar = !m_bBorderless && ReadAddressBarSwitch(settings);
+    m_layout = m_controller.StartLayout();
 
     m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     if (GdkPixbuf* icon = LoadIconPixbuf("brevola", 48, 48)) {
@@ -205,11 +164,10 @@ bool CMainFrame::Create(const std::vector<std::string>* startPages)
         gtk_window_set_default_icon(icon);
         g_object_unref(icon);
     }
-    SetFrameTitle(std::string());
+    m_controller.OnCreate();
 
     // Position and size as stored; what is not stored the system chooses.
-    WindowRect stored = ReadWindowRect(settings, kPlacementSection);
-    CreationGeometry geometry = GeometryFromRect(stored);
+    CreationGeometry geometry = GeometryFromRect(m_layout.stored);
     int width = geometry.width.value_or(kDefaultWidth);
     int height = geometry.height.value_or(kDefaultHeight);
     gtk_window_set_default_size(m_window, width, height);
@@ -227,9 +185,10 @@ bool CMainFrame::Create(const std::vector<std::string>* startPages)
             initialY = area->y + std::max(0, (area->height - height) / 2);
         }
     }
-    m_placement.SetInitial(WindowRect{initialX, initialY, initialX + width, initialY + height});
+    m_controller.SetInitialPlacement(
+        WindowRect{initialX, initialY, initialX + width, initialY + height});
 
-    if (m_bBorderless)
+    if (m_layout.borderless)
         gtk_window_set_decorated(m_window, FALSE);
 
     GtkWidget* outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -241,25 +200,25 @@ bool CMainFrame::Create(const std::vector<std::string>* startPages)
     if (client == nullptr)
         return false;
     if (startPages != nullptr)
-        OnStartPages(*startPages);
+        m_controller.LoadStartPages(*startPages);
 
-    if (!m_bBorderless) {
+    if (!m_layout.borderless) {
         m_menuBar = CreateMenuBar();
         gtk_box_pack_start(GTK_BOX(outer), m_menuBar, FALSE, FALSE, 0);
 
         m_topRow = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-        m_wndToolBar = CreateToolBar(m_bTwoPanes ? kToolBarTwoPanes : kToolBarOnePane,
+        m_wndToolBar = CreateToolBar(m_layout.twoPanes ? kToolBarTwoPanes : kToolBarOnePane,
                                      GTK_ORIENTATION_HORIZONTAL);
         if (m_wndToolBar == nullptr)
             return false;
         gtk_box_pack_start(GTK_BOX(m_topRow), m_wndToolBar, FALSE, FALSE, 0);
-        if (m_bAddressBar) {
+        if (m_layout.addressBar) {
             m_wndAdresse = std::make_unique<CDialogBarAdresse>([this] { UpdateCommandUI(); });
             GtkWidget* bar = m_wndAdresse->Create(m_window);
             gtk_box_pack_start(GTK_BOX(m_topRow), gtk_separator_new(GTK_ORIENTATION_VERTICAL),
                                FALSE, FALSE, 0);
             gtk_box_pack_start(GTK_BOX(m_topRow), bar, TRUE, TRUE, 0);
-            m_wndAdresse->LoadAddresses(settings);
+            m_wndAdresse->LoadAddresses(m_controller.GetSettings());
         }
         gtk_box_pack_start(GTK_BOX(outer), m_topRow, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(outer), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE,
@@ -267,7 +226,7 @@ bool CMainFrame::Create(const std::vector<std::string>* startPages)
     }
 
     GtkWidget* middle = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-    if (!m_bBorderless && m_bTwoPanes) {
+    if (!m_layout.borderless && m_layout.twoPanes) {
         m_wndToolBarLeft = CreateToolBar(kToolBarLeft, GTK_ORIENTATION_VERTICAL);
         m_wndToolBarRight = CreateToolBar(kToolBarRight, GTK_ORIENTATION_VERTICAL);
         if (m_wndToolBarLeft == nullptr || m_wndToolBarRight == nullptr)
@@ -279,7 +238,7 @@ bool CMainFrame::Create(const std::vector<std::string>* startPages)
         gtk_box_pack_start(GTK_BOX(middle), m_wndToolBarRight, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(outer), middle, TRUE, TRUE, 0);
 
-    if (!m_bBorderless) {
+    if (!m_layout.borderless) {
         m_wndStatusBar = CreateStatusBar();
         gtk_box_pack_end(GTK_BOX(outer), m_wndStatusBar, FALSE, FALSE, 0);
     }
@@ -294,7 +253,7 @@ bool CMainFrame::Create(const std::vector<std::string>* startPages)
         g_signal_connect(keymap, "state-changed", G_CALLBACK(&CMainFrame::OnKeymapStateChanged),
                          this);
 
-    SetModalDialogsEndedListener([this] { OnModalDialogsEnded(); });
+    SetModalDialogsEndedListener([this] { m_controller.OnModalDialogsEnded(); });
     m_messageBox.SetOwner(m_window);
     gtk_widget_show_all(outer);
     UpdateIndicators();
@@ -306,7 +265,7 @@ bool CMainFrame::Create(const std::vector<std::string>* startPages)
 GtkWidget* CMainFrame::CreateMenuBar()
 {
     GtkWidget* bar = gtk_menu_bar_new();
-    int menuId = m_bTwoPanes ? kMenuTwoPanes : kMenuOnePane;
+    int menuId = m_layout.twoPanes ? kMenuTwoPanes : kMenuOnePane;
     for (const MenuPopup& popup : MenuDefinition(menuId)) {
         GtkWidget* top = gtk_menu_item_new_with_mnemonic(ToGtkMnemonic(popup.text).c_str());
         GtkWidget* menu = gtk_menu_new();
@@ -402,12 +361,12 @@ GtkWidget* CMainFrame::CreateStatusBar()
 
 GtkWidget* CMainFrame::CreateClient()
 {
-    if (!m_bTwoPanes) {
-        m_pSingle = std::make_unique<CBrevolaView>(MakeViewEvents());
+    if (!m_layout.twoPanes) {
+        m_pSingle = std::make_unique<CBrevolaView>(m_controller);
         return m_pSingle->Widget();
     }
-    m_pLeft = std::make_unique<CHtmlView1>(MakeViewEvents());
-    m_pRight = std::make_unique<CHtmlView2>(m_pLeft->WebView(), MakeViewEvents());
+    m_pLeft = std::make_unique<CHtmlView1>(m_controller);
+    m_pRight = std::make_unique<CHtmlView2>(m_pLeft->WebView(), m_controller);
     m_wndSplitter = gtk_paned_new(GTK_ORIENTATION_HORIZONTAL);
     gtk_paned_set_wide_handle(GTK_PANED(m_wndSplitter), TRUE);
     // The left column keeps its width when the window is resized; the right
@@ -426,11 +385,8 @@ void CMainFrame::RegisterCommandWidget(int id, GtkWidget* widget)
 
 void CMainFrame::UpdateCommandUI()
 {
-    AddressBarState bar;
-    bar.exists = m_wndAdresse != nullptr && m_wndAdresse->Exists();
-    bar.hasSelection = m_wndAdresse != nullptr && m_wndAdresse->HasSelection();
     for (auto& [id, widget] : m_commandWidgets)
-        gtk_widget_set_sensitive(widget, IsCommandEnabled(id, bar));
+        gtk_widget_set_sensitive(widget, m_controller.IsCommandEnabled(id));
 }
 
 void CMainFrame::UpdateIndicators()
@@ -465,7 +421,7 @@ void CMainFrame::Show(bool maximize)
     }
     gtk_widget_show(GTK_WIDGET(m_window));
     // The first pane is the active one at start.
-    CHtmlViewBase* first = m_bTwoPanes ? static_cast<CHtmlViewBase*>(m_pLeft.get())
+    CHtmlViewBase* first = m_layout.twoPanes ? static_cast<CHtmlViewBase*>(m_pLeft.get())
                                        : static_cast<CHtmlViewBase*>(m_pSingle.get());
     if (first != nullptr)
         gtk_widget_grab_focus(first->Widget());
@@ -477,17 +433,10 @@ void CMainFrame::CoverWorkArea()
     std::optional<GdkRectangle> area = PrimaryWorkArea();
     if (!area || area->width <= 0 || area->height <= 0)
         return;
-    // The window is maximised from here on: its geometry reports no longer
-    // replace the normal rectangle that the close stores.
-    m_placement.OnState(true, false);
+    m_controller.OnCoverWorkArea();
     gtk_window_move(m_window, area->x, area->y);
     gtk_window_resize(m_window, area->width, area->height);
     m_bRatioPending = true;
-}
-
-void CMainFrame::OnStartPages(const std::vector<std::string>& pages)
-{
-    brevola::OnStartPages(m_bTwoPanes, &pages, Panes());
 }
 
 void CMainFrame::OnMainLoopEnded()
@@ -495,25 +444,16 @@ void CMainFrame::OnMainLoopEnded()
     m_messageBox.Shutdown();
 }
 
-void CMainFrame::SetFrameTitle(const std::string& text)
+void CMainFrame::SetTitle(const std::string& title)
 {
     if (m_window != nullptr)
-        gtk_window_set_title(m_window, brevola::SetFrameTitle(text).c_str());
+        gtk_window_set_title(m_window, title.c_str());
 }
 
 void CMainFrame::SetMessageText(const std::string& text)
 {
     if (m_statusMessage != nullptr)
         gtk_label_set_text(GTK_LABEL(m_statusMessage), text.c_str());
-}
-
-PaneSet CMainFrame::Panes() const
-{
-    PaneSet panes;
-    panes.single = m_pSingle.get();
-    panes.left = m_pLeft.get();
-    panes.right = m_pRight.get();
-    return panes;
 }
 
 CHtmlViewBase* CMainFrame::PaneFor(std::optional<Pane> pane) const
@@ -531,10 +471,14 @@ CHtmlViewBase* CMainFrame::PaneFor(std::optional<Pane> pane) const
     return nullptr;
 }
 
-void CMainFrame::FillAddressList(std::vector<std::string>& out) const
+const AddressHistory* CMainFrame::AddressBar() const
 {
-    if (m_wndAdresse != nullptr)
-        m_wndAdresse->FillAddressList(out);
+    return m_wndAdresse != nullptr ? m_wndAdresse->History() : nullptr;
+}
+
+bool CMainFrame::AddressBarHasSelection() const
+{
+    return m_wndAdresse != nullptr && m_wndAdresse->HasSelection();
 }
 
 void CMainFrame::SetAddresses(const std::vector<std::string>& list)
@@ -543,106 +487,82 @@ void CMainFrame::SetAddresses(const std::vector<std::string>& list)
         m_wndAdresse->SetAddresses(list);
 }
 
-void CMainFrame::ActivatePane(int)
+bool CMainFrame::HasDocument(Pane pane) const
 {
-    // With two panes, either direction reaches the other pane; with one
-    // there is nowhere to go.
-    if (!m_bTwoPanes || m_pLeft == nullptr || m_pRight == nullptr)
-        return;
-    CHtmlViewBase* target = m_pActive == m_pRight.get() ? static_cast<CHtmlViewBase*>(m_pLeft.get())
-                                                        : static_cast<CHtmlViewBase*>(m_pRight.get());
-    gtk_widget_grab_focus(target->Widget());
+    CHtmlViewBase* view = PaneFor(pane);
+    return view != nullptr && view->HasDocument();
 }
 
-void CMainFrame::OnCommand(int id)
+void CMainFrame::FocusPane(Pane pane)
 {
-    std::optional<CommandRoute> route = RouteCommand(id, m_bTwoPanes);
-    if (!route)
-        return;
-    AddressBarState bar;
-    bar.exists = m_wndAdresse != nullptr && m_wndAdresse->Exists();
-    bar.hasSelection = m_wndAdresse != nullptr && m_wndAdresse->HasSelection();
-    if (!IsCommandEnabled(id, bar))
-        return;
-    CHtmlViewBase* view = route->runs ? PaneFor(route->pane) : nullptr;
+    if (CHtmlViewBase* view = PaneFor(pane))
+        gtk_widget_grab_focus(view->Widget());
+}
 
-    switch (route->action) {
-    case CommandAction::ShowSelected:
-    case CommandAction::Back:
-    case CommandAction::Forward:
-    case CommandAction::Home:
-        ExecuteNavigationCommand(id, m_bTwoPanes, Panes(), GetAddressBar());
-        break;
-    case CommandAction::Print:
-        if (view != nullptr && view->HasDocument())
-            RunPrintDialog(view->WebView(), m_window);
-        break;
-    case CommandAction::PrintPreview:
-        if (view != nullptr && view->HasDocument())
-            ShowPrintPreview(view->WebView(), m_window, m_app.m_strTempDir.c_str());
-        break;
-    case CommandAction::PageInfo:
-        if (route->runs)
-            OnPageInfo(view);
-        break;
-    case CommandAction::Options:
-        OnOptions();
-        break;
-    case CommandAction::AddressManagement:
-        OnAddressManagement();
-        break;
-    case CommandAction::About: {
-        CAboutDlg dialog(m_app.m_strExePath, m_app.m_lpCmdLine,
-                         m_app.m_settings.m_pszProfileName);
-        dialog.DoModal(m_window);
-        break;
-    }
-    case CommandAction::Exit:
-        RequestClose();
-        break;
-    case CommandAction::ToggleToolBar:
-    case CommandAction::ToggleStatusBar: {
-        bool toolBar = route->action == CommandAction::ToggleToolBar;
-        GtkWidget* target = toolBar ? m_wndToolBar : m_wndStatusBar;
-        GtkCheckMenuItem* check = toolBar ? m_toolBarItem : m_statusBarItem;
-        if (target == nullptr)
-            break;
-        bool visible = !gtk_widget_get_visible(target);
-        gtk_widget_set_visible(target, visible);
-        if (check != nullptr) {
-            m_bUpdatingChecks = true;
-            gtk_check_menu_item_set_active(check, visible);
-            m_bUpdatingChecks = false;
-        }
-        break;
-    }
-    case CommandAction::NextPane:
-        ActivatePane(1);
-        break;
-    case CommandAction::PrevPane:
-        ActivatePane(-1);
-        break;
+void CMainFrame::ProtectActionSchemes()
+{
+    if (!CHtmlViewBase::ActionSchemesProtected())
+        CHtmlViewBase::ProtectActionSchemes();
+}
+
+void CMainFrame::RunPrint(Pane pane)
+{
+    if (CHtmlViewBase* view = PaneFor(pane))
+        RunPrintDialog(view->WebView(), m_window);
+}
+
+void CMainFrame::RunPrintPreview(Pane pane)
+{
+    if (CHtmlViewBase* view = PaneFor(pane))
+        ShowPrintPreview(view->WebView(), m_window, App().m_strTempDir.c_str());
+}
+
+void CMainFrame::RunPageInfo(std::optional<Pane> pane)
+{
+    RunPageInfoDialog(m_window, PaneFor(pane));
+}
+
+void CMainFrame::RunOptions()
+{
+    RunOptionsDialog(m_window, m_controller.GetSettings());
+}
+
+std::optional<std::vector<std::string>> CMainFrame::RunAddressManagement(
+    const std::vector<std::string>& addresses)
+{
+    return RunAddressManagementDialog(m_window, addresses);
+}
+
+void CMainFrame::RunAbout(const AboutInfo& info)
+{
+    CAboutDlg dialog(info.exePath, info.commandLine, info.profile);
+    dialog.DoModal(m_window);
+}
+
+void CMainFrame::ToggleBar(FrameBar bar)
+{
+    bool toolBar = bar == FrameBar::ToolBar;
+    GtkWidget* target = toolBar ? m_wndToolBar : m_wndStatusBar;
+    GtkCheckMenuItem* check = toolBar ? m_toolBarItem : m_statusBarItem;
+    if (target == nullptr)
+        return;
+    bool visible = !gtk_widget_get_visible(target);
+    gtk_widget_set_visible(target, visible);
+    if (check != nullptr) {
+        m_bUpdatingChecks = true;
+        gtk_check_menu_item_set_active(check, visible);
+        m_bUpdatingChecks = false;
     }
 }
 
-void CMainFrame::OnAddressManagement()
+bool CMainFrame::ModalDialogOpen() const
 {
-    std::vector<std::string> addresses;
-    FillAddressList(addresses);
-    std::optional<std::vector<std::string>> kept = RunAddressManagementDialog(m_window, addresses);
-    // The bar may have gone while the dialog was open (the window closing).
-    if (kept && m_wndAdresse != nullptr && m_window != nullptr)
-        SetAddresses(*kept);
+    return IsModalDialogOpen();
 }
 
-void CMainFrame::OnOptions()
+int CMainFrame::CancelModalDialogs()
 {
-    RunOptionsDialog(m_window, m_app.m_settings);
-}
-
-void CMainFrame::OnPageInfo(CHtmlViewBase* view)
-{
-    RunPageInfoDialog(m_window, view);
+    return brevola::CancelModalDialogs();
 }
 
 void CMainFrame::OnMenuActivate(GtkMenuItem* item, gpointer self)
@@ -650,17 +570,17 @@ void CMainFrame::OnMenuActivate(GtkMenuItem* item, gpointer self)
     auto* frame = static_cast<CMainFrame*>(self);
     if (frame->m_bUpdatingChecks)
         return;
-    frame->OnCommand(CommandOf(item));
+    frame->m_controller.OnCommand(CommandOf(item));
 }
 
 void CMainFrame::OnMenuSelect(GtkMenuItem* item, gpointer self)
 {
-    static_cast<CMainFrame*>(self)->SetMessageText(MenuStatusText(CommandOf(item)));
+    static_cast<CMainFrame*>(self)->m_controller.OnMenuSelect(CommandOf(item));
 }
 
 void CMainFrame::OnMenuDeselect(GtkMenuItem*, gpointer self)
 {
-    static_cast<CMainFrame*>(self)->SetMessageText(MenuStatusText(std::nullopt));
+    static_cast<CMainFrame*>(self)->m_controller.OnMenuSelect(std::nullopt);
 }
 
 void CMainFrame::OnMenuTitleSelect(GtkMenuItem*, gpointer self)
@@ -675,7 +595,7 @@ void CMainFrame::OnMenuBarDeactivate(GtkMenuShell*, gpointer self)
 
 void CMainFrame::OnToolClicked(GtkToolButton* button, gpointer self)
 {
-    static_cast<CMainFrame*>(self)->OnCommand(CommandOf(button));
+    static_cast<CMainFrame*>(self)->m_controller.OnCommand(CommandOf(button));
 }
 
 gboolean CMainFrame::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self)
@@ -683,14 +603,9 @@ gboolean CMainFrame::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self)
     auto* frame = static_cast<CMainFrame*>(self);
     bool shift = (event->state & GDK_SHIFT_MASK) != 0;
     guint keyval = gdk_keyval_to_upper(event->keyval);
-    for (const Accelerator& accel : AcceleratorDefinition(frame->m_bTwoPanes)) {
-        if (keyval == GDK_KEY_F1 + static_cast<guint>(accel.functionKey - 1) &&
-            shift == accel.shift) {
-            frame->OnCommand(accel.command);
-            return TRUE;
-        }
-    }
-    return FALSE;
+    if (keyval < GDK_KEY_F1 || keyval > GDK_KEY_F12)
+        return FALSE;
+    return frame->m_controller.OnFunctionKey(static_cast<int>(keyval - GDK_KEY_F1) + 1, shift);
 }
 
 // --- Splitter ---------------------------------------------------------------
@@ -709,7 +624,7 @@ gboolean CMainFrame::OnIdleApplyRatio(gpointer self)
     auto* frame = static_cast<CMainFrame*>(self);
     frame->m_ratioIdle = 0;
     frame->m_bRatioIdleQueued = false;
-    if (frame->m_bRatioPending && !frame->m_bClosing)
+    if (frame->m_bRatioPending && !frame->m_controller.IsClosing())
         frame->ApplySplitterRatio();
     return G_SOURCE_REMOVE;
 }
@@ -723,7 +638,7 @@ void CMainFrame::ApplySplitterRatio()
     if (w0 + w1 <= 0)
         return;
     m_bRatioPending = false;
-    int left = brevola::ApplySplitterRatio(m_app.m_settings, w0, w1);
+    int left = m_controller.SplitterPosition(w0, w1);
     gtk_paned_set_position(GTK_PANED(m_wndSplitter), std::max(0, left));
 }
 
@@ -766,7 +681,7 @@ gboolean CMainFrame::OnConfigure(GtkWidget*, GdkEvent*, gpointer self)
     int x = 0, y = 0, width = 0, height = 0;
     gtk_window_get_position(frame->m_window, &x, &y);
     gtk_window_get_size(frame->m_window, &width, &height);
-    frame->m_placement.OnGeometry(x, y, width, height);
+    frame->m_controller.OnGeometry(x, y, width, height);
     return FALSE;
 }
 
@@ -775,8 +690,8 @@ gboolean CMainFrame::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpoin
     auto* frame = static_cast<CMainFrame*>(self);
     GdkWindowState state = event->new_window_state;
     bool maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
-    frame->m_placement.OnState(maximized, (state & GDK_WINDOW_STATE_ICONIFIED) != 0,
-                               (state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
+    frame->m_controller.OnWindowState(maximized, (state & GDK_WINDOW_STATE_ICONIFIED) != 0,
+                                      (state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
     if (maximized && (event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) &&
         frame->m_bStartMaximized) {
         // The ratio belongs to the maximised size the window starts with.
@@ -788,10 +703,8 @@ gboolean CMainFrame::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpoin
     return FALSE;
 }
 
-std::optional<WindowPlacementInfo> CMainFrame::GetWindowPlacement() const
+std::optional<WindowPlacementInfo> CMainFrame::CurrentPlacement() const
 {
-    if (auto placement = m_placement.Placement())
-        return placement;
     if (m_window == nullptr || !gtk_widget_get_realized(GTK_WIDGET(m_window)))
         return std::nullopt;
     WindowPlacementInfo info;
@@ -801,11 +714,6 @@ std::optional<WindowPlacementInfo> CMainFrame::GetWindowPlacement() const
     info.normal = WindowRect{x, y, x + width, y + height};
     info.maximized = gtk_window_is_maximized(m_window) != FALSE;
     return info;
-}
-
-const AddressHistory* CMainFrame::GetAddressBar() const
-{
-    return m_wndAdresse != nullptr ? m_wndAdresse->History() : nullptr;
 }
 
 void CMainFrame::DestroyTopBars()
@@ -820,29 +728,16 @@ void CMainFrame::DestroyTopBars()
 
 void CMainFrame::DestroyFrame()
 {
-    for (CHtmlViewBase* view : {static_cast<CHtmlViewBase*>(m_pSingle.get()),
-                                static_cast<CHtmlViewBase*>(m_pLeft.get()),
-                                static_cast<CHtmlViewBase*>(m_pRight.get())})
-        if (view != nullptr)
-            view->Detach();
+    for (CHtmlViewBase* view : AllPanes())
+        view->Detach();
     m_commandWidgets.clear();
     if (m_window != nullptr)
         gtk_widget_destroy(GTK_WIDGET(m_window));
 }
 
-void CMainFrame::OnClose()
-{
-    if (m_bClosing)
-        return;
-    m_bClosing = true;
-    brevola::OnClose(m_app.m_settings, *this);
-}
-
 gboolean CMainFrame::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self)
 {
-    // Behind an open modal dialog the window takes no close of the user.
-    if (!IsModalDialogOpen())
-        static_cast<CMainFrame*>(self)->OnClose();
+    static_cast<CMainFrame*>(self)->m_controller.OnUserClose();
     return TRUE;  // the close destroys the window itself
 }
 
@@ -862,36 +757,18 @@ void CMainFrame::OnDestroy(GtkWidget*, gpointer self)
         gtk_main_quit();
 }
 
-void CMainFrame::RequestClose()
+void CMainFrame::PostCloseStep()
 {
-    if (m_bCloseQueued || m_bClosing)
-        return;
-    m_bCloseQueued = true;
-    m_closeIdle = g_idle_add(&CMainFrame::OnIdleClose, this);
+    if (m_closeIdle == 0)
+        m_closeIdle = g_idle_add(&CMainFrame::OnIdleCloseStep, this);
 }
 
-gboolean CMainFrame::OnIdleClose(gpointer self)
+gboolean CMainFrame::OnIdleCloseStep(gpointer self)
 {
     auto* frame = static_cast<CMainFrame*>(self);
     frame->m_closeIdle = 0;
-    frame->m_bCloseQueued = false;
-    // Open modal dialogs are ended first (as if cancelled); the close runs
-    // once the last of them has returned, outside their loops.
-    if (IsModalDialogOpen() && CancelModalDialogs() > 0) {
-        frame->m_bCloseAfterModals = true;
-        return G_SOURCE_REMOVE;
-    }
-    frame->m_bCloseAfterModals = false;
-    frame->OnClose();
+    frame->m_controller.OnCloseStep();
     return G_SOURCE_REMOVE;
-}
-
-void CMainFrame::OnModalDialogsEnded()
-{
-    if (!m_bCloseAfterModals)
-        return;
-    m_bCloseAfterModals = false;
-    RequestClose();
 }
 
 // --- Frame host ---------------------------------------------------------------
@@ -901,37 +778,24 @@ void CMainFrame::ShowMessage(const std::string& text)
     m_messageBox.Show(text);
 }
 
-void CMainFrame::BeginWaitCursor()
+void CMainFrame::SetWaitCursor(bool on)
 {
-    if (m_nWaitCursor++ > 0 || m_window == nullptr)
+    if (m_window == nullptr)
         return;
     GdkDisplay* display = gdk_display_get_default();
-    GdkCursor* cursor = gdk_cursor_new_from_name(display, "wait");
-    if (cursor == nullptr)
-        cursor = gdk_cursor_new_from_name(display, "watch");
+    GdkCursor* cursor = nullptr;
+    if (on) {
+        cursor = gdk_cursor_new_from_name(display, "wait");
+        if (cursor == nullptr)
+            cursor = gdk_cursor_new_from_name(display, "watch");
+    }
     SetWaitCursorOn(GTK_WIDGET(m_window), cursor);
-    for (CHtmlViewBase* view : {static_cast<CHtmlViewBase*>(m_pSingle.get()),
-                                static_cast<CHtmlViewBase*>(m_pLeft.get()),
-                                static_cast<CHtmlViewBase*>(m_pRight.get())})
-        if (view != nullptr)
-            SetWaitCursorOn(view->Widget(), cursor);
+    for (CHtmlViewBase* view : AllPanes())
+        SetWaitCursorOn(view->Widget(), cursor);
     if (cursor != nullptr)
         g_object_unref(cursor);
     // The UI thread sleeps while the cursor is up: send it to the server now.
     gdk_display_flush(display);
-}
-
-void CMainFrame::EndWaitCursor()
-{
-    if (m_nWaitCursor == 0 || --m_nWaitCursor > 0 || m_window == nullptr)
-        return;
-    SetWaitCursorOn(GTK_WIDGET(m_window), nullptr);
-    for (CHtmlViewBase* view : {static_cast<CHtmlViewBase*>(m_pSingle.get()),
-                                static_cast<CHtmlViewBase*>(m_pLeft.get()),
-                                static_cast<CHtmlViewBase*>(m_pRight.get())})
-        if (view != nullptr)
-            SetWaitCursorOn(view->Widget(), nullptr);
-    gdk_display_flush(gdk_display_get_default());
 }
 
 // --- Reset gesture ------------------------------------------------------------
@@ -951,9 +815,7 @@ bool CMainFrame::PreTranslateMessage(GdkEvent* event)
             m_bLeftCtrlDown = false;  // a release elsewhere is not seen
         return false;
     case GDK_2BUTTON_PRESS: {
-        // Behind an open modal dialog the window takes no input.
-        if (event->button.button != GDK_BUTTON_PRIMARY || m_bClosing || m_window == nullptr ||
-            IsModalDialogOpen())
+        if (event->button.button != GDK_BUTTON_PRIMARY || m_window == nullptr)
             return false;
         // Only clicks into the main window (its panes included) count.
         GdkWindow* own = gtk_widget_get_window(GTK_WIDGET(m_window));
@@ -964,7 +826,7 @@ bool CMainFrame::PreTranslateMessage(GdkEvent* event)
         // may have gone down while another window had the focus.
         bool leftCtrl = LeftControlHeldNow().value_or(m_bLeftCtrlDown) &&
                         (event->button.state & GDK_CONTROL_MASK) != 0;
-        return HandleResetGesture(m_app.m_settings, *this, true, leftCtrl);
+        return m_controller.OnLeftDoubleClick(leftCtrl);
     }
     default:
         return false;

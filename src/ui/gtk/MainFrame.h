@@ -1,7 +1,8 @@
 #pragma once
 // The main window: menu bar, toolbars, address bar, status bar and the
-// client area with one pane or two, in normal or borderless mode; its
-// commands, its title and its close.
+// client area with one pane or two, in normal or borderless mode. It turns
+// GTK's signals into calls of its FrameController, which decides, and
+// carries out what the controller asks (IFrameView).
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,12 +11,9 @@
 #include <gtk/gtk.h>
 
 #include "app/BrevolaApp.h"
-#include "browse/FrameHost.h"
-#include "browse/Launcher.h"
-#include "browse/LinkDispatcher.h"
 #include "ui/Commands.h"
-#include "ui/FrameTitle.h"
-#include "ui/WindowPlacement.h"
+#include "ui/FrameController.h"
+#include "ui/FrameView.h"
 #include "ui/gtk/AddressBar.h"
 #include "ui/gtk/HtmlView.h"
 #include "ui/gtk/IdleReset.h"
@@ -26,7 +24,7 @@ namespace brevola {
 // X11 class of the main window.
 inline constexpr const char* kMainWindowClass = "BREVOLA::MAIN";
 
-class CMainFrame final : public IFrameHost, public IFrameClose {
+class CMainFrame final : public IFrameView {
 public:
     explicit CMainFrame(CBrevolaApp& app);
     ~CMainFrame() override;
@@ -39,55 +37,56 @@ public:
     bool Create(const std::vector<std::string>* startPages = nullptr);
     // Shows the window, maximised when asked, and paints it at once.
     void Show(bool maximize);
-    // Loads the start pages into the panes.
-    void OnStartPages(const std::vector<std::string>& pages);
     // The main loop has ended: message boxes go to standard error now.
     void OnMainLoopEnded();
+    // Closes the window the normal way, after the current event.
+    void RequestClose() { m_controller.RequestClose(); }
 
     GtkWindow* Window() const { return m_window; }
-    CBrevolaApp& App() const { return m_app; }
+    bool TwoPanes() const { return m_controller.TwoPanes(); }
+    CBrevolaApp& App() const { return m_controller.App(); }
+    FrameController& Controller() { return m_controller; }
     // The address bar; nullptr without one.
     CDialogBarAdresse* AddressBarWidget() const { return m_wndAdresse.get(); }
     UiMessageBox& MessageBox() { return m_messageBox; }
-    bool TwoPanes() const override { return m_bTwoPanes; }
-
-    // The window title: text, or "Brevola" when text is empty.
-    void SetFrameTitle(const std::string& text);
-    // Text of the status bar's message pane.
-    void SetMessageText(const std::string& text);
 
     CBrevolaView* GetSingleView() const { return m_pSingle.get(); }
     CHtmlView1* GetLeftPane() const { return m_pLeft.get(); }
     CHtmlView2* GetRightPane() const { return m_pRight.get(); }
 
-    // The address bar's list (nothing without a bar), and its replacement.
-    void FillAddressList(std::vector<std::string>& out) const;
-    void SetAddresses(const std::vector<std::string>& list);
+    // Sees every event before GTK does: left Ctrl state, the borderless
+    // reset gesture and the idle time.
+    bool PreTranslateMessage(GdkEvent* event);
 
-    // Runs a command of the menus, toolbars or accelerators.
-    void OnCommand(int id);
-    // The close of the main window; runs once, whatever asked for it.
-    void OnClose();
-
-    // IFrameHost
+    // IFrameView
+    IPageHost* PageHost(Pane pane) const override { return PaneFor(pane); }
+    bool HasDocument(Pane pane) const override;
+    void FocusPane(Pane pane) override;
+    void ProtectActionSchemes() override;
+    void SetTitle(const std::string& title) override;
+    void SetMessageText(const std::string& text) override;
+    void SetWaitCursor(bool on) override;
     void ShowMessage(const std::string& text) override;
-    void RequestClose() override;
-    void BeginWaitCursor() override;
-    void EndWaitCursor() override;
-
-    // IFrameClose
+    const AddressHistory* AddressBar() const override;
+    bool AddressBarHasSelection() const override;
+    void SetAddresses(const std::vector<std::string>& list) override;
+    void RunPrint(Pane pane) override;
+    void RunPrintPreview(Pane pane) override;
+    void RunPageInfo(std::optional<Pane> pane) override;
+    void RunOptions() override;
+    std::optional<std::vector<std::string>> RunAddressManagement(
+        const std::vector<std::string>& addresses) override;
+    void RunAbout(const AboutInfo& info) override;
+    void ToggleBar(FrameBar bar) override;
+    bool ModalDialogOpen() const override;
+    int CancelModalDialogs() override;
+    void PostCloseStep() override;
     void GetColumnWidths(int& w0, int& w1) const override;
-    std::optional<WindowPlacementInfo> GetWindowPlacement() const override;
-    const AddressHistory* GetAddressBar() const override;
+    std::optional<WindowPlacementInfo> CurrentPlacement() const override;
     void DestroyTopBars() override;
     void DestroyFrame() override;
 
-    // Sees every event before GTK does: left Ctrl state and the borderless
-    // reset gesture.
-    bool PreTranslateMessage(GdkEvent* event);
-
 private:
-    HtmlViewEvents MakeViewEvents();
     GtkWidget* CreateMenuBar();
     GtkWidget* CreateToolBar(int toolBarId, GtkOrientation orientation);
     GtkWidget* CreateStatusBar();
@@ -99,14 +98,8 @@ private:
     // monitor's work area itself.
     void CoverWorkArea();
     void RegisterCommandWidget(int id, GtkWidget* widget);
-    void ActivatePane(int step);
-    PaneSet Panes() const;
     CHtmlViewBase* PaneFor(std::optional<Pane> pane) const;
-
-    // Dialog commands; their dialogs are not part of the window yet.
-    void OnAddressManagement();
-    void OnOptions();
-    void OnPageInfo(CHtmlViewBase* view);
+    std::vector<CHtmlViewBase*> AllPanes() const;
 
     static void OnMenuActivate(GtkMenuItem* item, gpointer self);
     static void OnMenuSelect(GtkMenuItem* item, gpointer self);
@@ -120,23 +113,13 @@ private:
     static void OnKeymapStateChanged(GdkKeymap* keymap, gpointer self);
     static void OnPanedSizeAllocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
     static gboolean OnIdleApplyRatio(gpointer self);
-    static gboolean OnIdleClose(gpointer self);
+    static gboolean OnIdleCloseStep(gpointer self);
     static void OnMenuTitleSelect(GtkMenuItem* item, gpointer self);
     static void OnMenuBarDeactivate(GtkMenuShell* shell, gpointer self);
-    // The last modal dialog has ended: a close that waited for it runs.
-    void OnModalDialogsEnded();
 
-    CBrevolaApp& m_app;
-    bool m_bTwoPanes;
-    bool m_bBorderless = false;
-    bool m_bAddressBar = false;
-    ExpansionContext m_expansion;
-
+    FrameController m_controller;
     UiMessageBox m_messageBox;
-    Launcher m_launcher;
-    LinkDispatcher m_dispatcher;
-    FrameTitle m_title;
-    PlacementTracker m_placement;
+    FrameLayout m_layout;
 
     GtkWindow* m_window = nullptr;
     GtkWidget* m_menuBar = nullptr;
@@ -160,13 +143,8 @@ private:
     bool m_bRatioIdleQueued = false;
     bool m_bStartMaximized = false;
     bool m_bLeftCtrlDown = false;
-    bool m_bClosing = false;
-    bool m_bCloseQueued = false;
-    bool m_bCloseAfterModals = false;
     guint m_ratioIdle = 0;
     guint m_closeIdle = 0;
-    int m_nWaitCursor = 0;
-    CHtmlViewBase* m_pActive = nullptr;
     bool m_bUpdatingChecks = false;
     std::unique_ptr<IdleReset> m_idleReset;
 };
