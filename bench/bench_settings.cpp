@@ -17,6 +17,7 @@
 
 #include "app/Settings.h"
 #include "platform/IniStore.h"
+#include "ui/AddressHistory.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -149,6 +150,45 @@ void BM_SaveAddressHistory(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveAddressHistory)->Unit(benchmark::kMillisecond);
+
+// What the start and the close do with a stored address history of
+// 100,000 entries: load it into the address bar's list, and store it again
+// after the user added one address (every key shifts by one).
+std::string WriteHistoryProfile(const brevola::test::TempDir& dir, int entries) {
+    const std::string file = dir.file("history.ini");
+    std::ofstream out(file);
+    out << "[Explorer]\nX=0\nY=0\nCX=800\nCY=600\nMaximize=0\n[Adressen]\nCount=" << entries
+        << "\n";
+    for (int i = 0; i < entries; ++i)
+        out << i << "=http://server/seite" << i << ".htm\n";
+    return file;
+}
+
+void BM_LoadAddressHistory(benchmark::State& state) {
+    brevola::test::TempDir dir;
+    brevola::Settings settings;
+    settings.m_pszProfileName = WriteHistoryProfile(dir, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        brevola::AddressHistory history;
+        history.LoadAddresses(settings);
+        benchmark::DoNotOptimize(history.GetCount());
+    }
+}
+BENCHMARK(BM_LoadAddressHistory)->Arg(10)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_StoreChangedAddressHistory(benchmark::State& state) {
+    brevola::test::TempDir dir;
+    brevola::Settings settings;
+    settings.m_pszProfileName = WriteHistoryProfile(dir, static_cast<int>(state.range(0)));
+    brevola::AddressHistory history;
+    history.LoadAddresses(settings);
+    int round = 0;
+    for (auto _ : state) {
+        history.AddAddress("http://server/neu" + std::to_string(++round) + ".htm");
+        if (!history.SaveAddresses(settings)) state.SkipWithError("the write failed");
+    }
+}
+BENCHMARK(BM_StoreChangedAddressHistory)->Arg(10)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
