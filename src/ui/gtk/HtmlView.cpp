@@ -1,6 +1,7 @@
 #include "ui/gtk/HtmlView.h"
 
 #include "ui/Strings.h"
+#include "ui/gtk/PageWalk.h"
 
 namespace brevola {
 
@@ -49,6 +50,8 @@ CHtmlViewBase::CHtmlViewBase(Pane pane, WebKitWebView* related, IPaneEvents& eve
             ? webkit_web_view_new_with_related_view(related)
             : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", PaneContext(), nullptr));
     m_view = WEBKIT_WEB_VIEW(g_object_ref_sink(widget));
+    // Before any page loads: the page information reads every frame.
+    InstallPageWalkScript(webkit_web_view_get_user_content_manager(m_view));
 
     WebKitSettings* settings = webkit_web_view_get_settings(m_view);
     // Scripts may open windows; such requests reach the link check and
