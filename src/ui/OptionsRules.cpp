@@ -1,5 +1,6 @@
 #include "ui/OptionsRules.h"
 
+#include "app/Problems.h"
 #include "browse/LinkDecision.h"
 #include "ui/SortedList.h"
 
@@ -26,6 +27,12 @@ std::string JoinExtensionList(const std::vector<std::string>& entries)
     const std::size_t last = text.find_last_not_of('|');
     text.erase(last == std::string::npos ? 0 : last + 1);
     return text;
+}
+
+std::string SaveFailureText(const std::string& profileFile, const std::string& reason)
+{
+    return "Die Einstellungen konnten nicht gespeichert werden.\nProfildatei: " + profileFile +
+           "\nGrund: " + reason;
 }
 
 std::optional<int> LayoutRadio(int stored)
@@ -172,8 +179,15 @@ std::vector<IniChange> OptionsSheet::OkChanges() const
 
 bool OptionsSheet::OnApply()
 {
-    if (!m_settings.WriteProfileChanges(OkChanges()))
+    if (!m_settings.WriteProfileChanges(OkChanges())) {
+        // Standard error has the reason too (Settings reports it once per
+        // run); the user is told every time.
+        const IniError& error = IniLastError();
+        const std::string reason = error.reason.empty() ? ErrorReason(error.code) : error.reason;
+        m_strFailure = SaveFailureText(m_settings.m_pszProfileName, reason);
         return false;
+    }
+    m_strFailure.clear();
     m_general.SetModified(false);
     m_extensions.SetModified(false);
     return true;

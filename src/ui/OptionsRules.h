@@ -18,6 +18,10 @@ namespace brevola {
 // all '|' at the end removed. An empty list is the empty text.
 std::string JoinExtensionList(const std::vector<std::string>& entries);
 
+// The note for the user when OK or Apply could not store the settings:
+// which profile file, and why.
+std::string SaveFailureText(const std::string& profileFile, const std::string& reason);
+
 // The radio button a stored "Darstellung" selects: 0 the first ("Fenster
 // mit einem Anzeigebereich"), 1 the second ("Fenster mit zwei
 // Anzeigebereiche"); any other value selects none.
@@ -136,14 +140,19 @@ public:
     // The changes OK and Apply write, page by page.
     std::vector<IniChange> OkChanges() const;
     // Apply: stores the shown pages and leaves the sheet open with no page
-    // modified. False when the profile file could not be written (the
-    // pages then stay modified).
+    // modified. False when the profile file could not be written: the
+    // pages then stay modified, and FailureText() tells the user why.
     bool OnApply();
-    // OK: stores the shown pages; the sheet closes whatever the result.
+    // OK: stores the shown pages; true ends the sheet. False as for Apply:
+    // the sheet stays open with its changes, so nothing the user set is
+    // lost without a word (the user may try again or cancel).
     bool OnOK() { return OnApply(); }
+    // The note after the last failed OK or Apply (SaveFailureText).
+    const std::string& FailureText() const { return m_strFailure; }
 
 private:
     Settings m_settings;
+    std::string m_strFailure;
     GeneralOptionsPage m_general;
     ExtensionOptionsPage m_extensions;
     bool m_shown[2] = {false, false};

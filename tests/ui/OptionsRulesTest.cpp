@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -344,6 +346,64 @@ TEST(OptionsSheet, FailedWriteKeepsApplyEnabledAndIsReported) {
     EXPECT_TRUE(sheet.ApplyEnabled());
     EXPECT_NE(err.find(settings.m_pszProfileName), std::string::npos) << err;
     EXPECT_FALSE(test::Exists(settings.m_pszProfileName));
+}
+
+TEST(SaveFailureText, NamesTheProfileFileAndTheReason) {
+    EXPECT_EQ(SaveFailureText("/home/k/.config/brevola/brevola.ini", "Permission denied"),
+              "Die Einstellungen konnten nicht gespeichert werden.\n"
+              "Profildatei: /home/k/.config/brevola/brevola.ini\n"
+              "Grund: Permission denied");
+}
+
+TEST(OptionsSheet, FailedOkKeepsTheChangesAndTellsWhy) {
+    IniFiles files(false);
+    const std::string before = "[Allgemein]\nDarstellung=1\nRandlos=0\nVollbild=0\n";
+    files.WriteProfile(before);
+    ASSERT_EQ(::chmod(files.ProfilePath().c_str(), 0444), 0);
+    OptionsSheet sheet(files.settings);
+    sheet.General().OnLayoutClicked(0);
+    sheet.ShowPage(OptionsSheet::kExtensionPage);
+    sheet.Extensions().OnChangeExt("xls");
+    sheet.Extensions().OnAdd();
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(sheet.OnOK());
+    testing::internal::GetCapturedStderr();
+    // Nothing is lost: the sheet still holds every change, Apply stays
+    // enabled, and the note says which file and why.
+    EXPECT_TRUE(sheet.ApplyEnabled());
+    EXPECT_EQ(sheet.General().Layout(), 0);
+    EXPECT_EQ(sheet.Extensions().Entries(), (Strings{"xls"}));
+    const std::string& note = sheet.FailureText();
+    EXPECT_EQ(note.rfind("Die Einstellungen konnten nicht gespeichert werden.\nProfildatei: " +
+                             files.ProfilePath() + "\nGrund: ",
+                         0),
+              0u)
+        << note;
+    EXPECT_GT(note.size(), note.find("Grund: ") + 7) << "no reason given: " << note;
+    EXPECT_EQ(files.Profile(), before);
+
+    // Once the file can be written again, OK stores everything and the
+    // note is gone.
+    ASSERT_EQ(::chmod(files.ProfilePath().c_str(), 0644), 0);
+    EXPECT_TRUE(sheet.OnOK());
+    EXPECT_EQ(sheet.FailureText(), "");
+    EXPECT_FALSE(sheet.ApplyEnabled());
+    EXPECT_EQ(files.Profile(),
+              "[Allgemein]\nDarstellung=0\nRandlos=0\nVollbild=0\n[Ext]\nExt=xls\n");
+}
+
+TEST(OptionsSheet, OkWithoutChangesSucceedsOnAReadOnlyProfile) {
+    // Values already stored need no write: a profile locked read-only by
+    // whoever runs the kiosk gives no failure for an unchanged sheet.
+    IniFiles files(false);
+    const std::string before = "[Allgemein]\nDarstellung=0\nRandlos=1\nVollbild=0\n";
+    files.WriteProfile(before);
+    ASSERT_EQ(::chmod(files.ProfilePath().c_str(), 0444), 0);
+    OptionsSheet sheet(files.settings);
+    EXPECT_TRUE(sheet.OnOK());
+    EXPECT_EQ(sheet.FailureText(), "");
+    EXPECT_EQ(files.Profile(), before);
 }
 
 }  // namespace
