@@ -6,7 +6,7 @@
 #include "app/Settings.h"
 #include "browse/LinkDecision.h"
 #include "platform/AsciiCase.h"
-#include "platform/SearchPath.h"
+#include "platform/Paths.h"
 
 #include <sys/stat.h>
 

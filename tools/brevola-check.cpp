@@ -42,9 +42,9 @@
 #include "check/KnownNames.h"
 #include "check/Report.h"
 #include "check/ValueScan.h"
-#include "platform/Desktop.h"
 #include "platform/IniStore.h"
-#include "platform/SearchPath.h"
+#include "platform/Paths.h"
+#include "platform/Utf8.h"
 
 #ifndef BREVOLA_VERSION
 #error "BREVOLA_VERSION must name the project version"
@@ -388,14 +388,6 @@ void CheckNames(Report& report, const Sections& sections)
     }
 }
 
-std::size_t CharacterCount(std::string_view utf8)
-{
-    std::size_t n = 0;
-    for (char c : utf8)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-    return n;
-}
-
 // What the INI rules make of a value that was meant to carry a comment,
 // and values longer than Brevola reads.
 void CheckValue(Report& report, const std::string& section, const std::string& key,
@@ -411,7 +403,7 @@ void CheckValue(Report& report, const std::string& section, const std::string& k
         if (startsWithSemicolon) text += ", which is therefore not empty";
         report.Add(Level::Warning, section, key, text);
     }
-    const std::size_t length = CharacterCount(value);
+    const std::size_t length = CountUtf8Characters(value);
     if (length > Settings::kMaxValue) {
         std::string text = "the value has " + std::to_string(length) +
                            " characters; Brevola reads only the first " +

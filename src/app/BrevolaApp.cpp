@@ -9,7 +9,7 @@
 #include "app/CommandLine.h"
 #include "app/Problems.h"
 #include "app/ProcessMemory.h"
-#include "platform/SearchPath.h"
+#include "platform/Paths.h"
 
 namespace brevola {
 

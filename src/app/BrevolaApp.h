@@ -69,7 +69,8 @@ private:
     bool m_bExited = false;
 };
 
-// Directory of /proc/self/exe, and the executable's full path.
+// The executable's full path, as /proc/self/exe names it; empty when that
+// cannot be read.
 std::string CurrentExecutablePath();
 // $TMPDIR (else /tmp) with a trailing '/'.
 std::string TemporaryDirectory(const EnvLookup& env = ProcessEnvironment());

@@ -1,11 +1,11 @@
 #include "app/CommandLine.h"
 
 #include "app/Util.h"
-#include "platform/SearchPath.h"
+#include "platform/Paths.h"
 
 namespace brevola {
 
-void CMyCommandLineInfo::ParseParam(const std::string& param, bool isSwitch, bool /*last*/) {
+void CMyCommandLineInfo::ParseParam(const std::string& param, bool isSwitch) {
     if (StartsWithNoCase(param, "INI=")) {
         m_strIniFile = param.substr(4);
     } else if (StartsWithNoCase(param, "PARAM=")) {
@@ -44,10 +44,9 @@ bool IsSwitchArgument(const std::string& arg) {
 }
 
 void CMyCommandLineInfo::ParseCommandLine(const std::vector<std::string>& args) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
+    for (const std::string& arg : args) {
         const bool isSwitch = IsSwitchArgument(arg);
-        ParseParam(isSwitch ? arg.substr(1) : arg, isSwitch, i + 1 == args.size());
+        ParseParam(isSwitch ? arg.substr(1) : arg, isSwitch);
     }
 }
 

@@ -13,7 +13,7 @@ public:
     virtual ~CMyCommandLineInfo() = default;
 
     // One argument; isSwitch when it began with '-' or '/' (already removed).
-    virtual void ParseParam(const std::string& param, bool isSwitch, bool last);
+    virtual void ParseParam(const std::string& param, bool isSwitch);
 
     // Feeds every argument after the program name to ParseParam.
     void ParseCommandLine(const std::vector<std::string>& args);

@@ -1,6 +1,5 @@
 #include "app/Settings.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -11,7 +10,9 @@
 
 #include "app/Problems.h"
 #include "app/Util.h"
+#include "platform/Account.h"
 #include "platform/IniStore.h"
+#include "platform/Utf8.h"
 
 namespace brevola {
 namespace {
@@ -20,21 +21,6 @@ namespace {
 std::string DefaultValue(const std::string& def) {
     std::size_t end = def.find_last_not_of(" \t");
     return end == std::string::npos ? std::string() : def.substr(0, end + 1);
-}
-
-// The first max characters of UTF-8 text (a character is never split).
-std::string CutToCharacters(std::string s, std::size_t max) {
-    if (s.size() <= max) return s;
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;  // continuation byte
-        if (chars == max) {
-            s.resize(i);
-            break;
-        }
-        ++chars;
-    }
-    return s;
 }
 
 // An integer value as GetPrivateProfileInt reads it: leading blanks, one
@@ -87,9 +73,8 @@ void CreateDirectories(const std::string& dir, std::vector<std::string>& created
 
 std::string HomeDirectory(const EnvLookup& env) {
     if (auto home = env("HOME"); home && !home->empty()) return *home;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
-        return pw->pw_dir;
-    return std::string();
+    const std::optional<AccountEntry> account = AccountById(::getuid());
+    return account ? account->home : std::string();
 }
 
 }  // namespace
@@ -98,7 +83,9 @@ std::string Settings::ReadSetting(const std::string& section, const std::string&
                                   const std::string& def) const {
     if (m_strSettingsFile.empty()) return std::string();
     std::optional<std::string> value = IniReadValue(m_strSettingsFile, section, key);
-    return CutToCharacters(value ? std::move(*value) : DefaultValue(def), kMaxValue);
+    std::string text = value ? std::move(*value) : DefaultValue(def);
+    text.resize(FirstUtf8Characters(text, kMaxValue).size());
+    return text;
 }
 
 int Settings::GetProfileInt(const std::string& section, const std::string& key, int def) const {

@@ -75,7 +75,10 @@ std::vector<std::string> LocateProfileFile(Settings& settings, const std::string
 // empty one.
 int ProfileIntValue(const std::optional<std::string>& value, int def);
 
-// The C library's atoi, clamped to the int range instead of overflowing.
+// A number read as the C library's atoi reads it (leading white space, one
+// sign, decimal digits up to the first other character), except that a
+// value beyond the int range gives INT_MAX or INT_MIN: glibc's atoi would
+// cut the long it reads to int, with a different value.
 int AtoiClamped(std::string_view text);
 
 }  // namespace brevola

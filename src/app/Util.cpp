@@ -1,6 +1,6 @@
 #include "app/Util.h"
 
-#include "platform/SearchPath.h"
+#include "platform/Paths.h"
 
 namespace brevola {
 

@@ -13,7 +13,6 @@ namespace brevola {
 // empties all four.
 class CUtil {
 public:
-    static constexpr std::size_t kDriveCapacity = 2;
     static constexpr std::size_t kPartCapacity = 255;
 
     virtual ~CUtil() = default;

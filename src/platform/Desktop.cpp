@@ -12,7 +12,7 @@
 #include <fstream>
 #include <memory>
 
-#include "platform/SearchPath.h"
+#include "platform/Paths.h"
 #include "platform/Spawn.h"
 
 namespace brevola {
@@ -76,15 +76,6 @@ std::string SystemPkexec() {
 
 }  // namespace
 
-bool HasUriScheme(const std::string& target) {
-    std::size_t i = 0;
-    if (target.empty() || !std::isalpha(static_cast<unsigned char>(target[0]))) return false;
-    while (i < target.size() && (std::isalnum(static_cast<unsigned char>(target[i])) || target[i] == '+' ||
-                                 target[i] == '-' || target[i] == '.'))
-        ++i;
-    return i >= 2 && i < target.size() && target[i] == ':';
-}
-
 bool OpenWithDefaultApplication(const std::string& target, std::string& error) {
     error.clear();
     std::string uri;
@@ -113,16 +104,11 @@ bool RunElevated(const std::string& program, const std::vector<std::string>& arg
     }
     std::string target = program;
     if (program.find('/') == std::string::npos) {
-        const char* path = getenv("PATH");
-        if (auto found = FindProgramOnPath(program, path ? std::optional<std::string>(path) : std::nullopt))
-            target = *found;
+        if (auto found = FindProgramOnPath(program, ProcessSearchPath())) target = *found;
     }
     if (!target.empty() && target[0] != '/' && target.find('/') != std::string::npos) {
-        char* cwd = getcwd(nullptr, 0);
-        if (cwd) {
-            target = std::string(cwd) + "/" + target;
-            free(cwd);
-        }
+        const std::string cwd = CurrentDirectory();
+        if (!cwd.empty()) target = cwd + "/" + target;
     }
     options.argv.push_back("pkexec");
     options.argv.push_back(target);

@@ -3,11 +3,10 @@
 #include <string>
 #include <vector>
 
-namespace brevola {
+// HasUriScheme, which tells the addresses these open from paths.
+#include "platform/Paths.h"
 
-// True when target begins with a URI scheme of at least two characters
-// ("https:", "mailto:"); a drive such as "C:" is no scheme.
-bool HasUriScheme(const std::string& target);
+namespace brevola {
 
 // Opens a document (a path, relative ones from the current directory) or an
 // address with the desktop's default application for it. False with GIO's

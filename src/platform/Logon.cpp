@@ -1,15 +1,10 @@
 #include "platform/Logon.h"
 
-#include <errno.h>
-#include <grp.h>
-#include <pwd.h>
 #include <security/pam_appl.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 extern char** environ;
 
@@ -18,11 +13,6 @@ namespace brevola {
 void WipeText(std::string& text) {
     if (!text.empty()) explicit_bzero(text.data(), text.size());
     text.clear();
-}
-
-std::mutex& AccountServicesLock() {
-    static std::mutex lock;
-    return lock;
 }
 
 // Answers PAM's prompts: the hidden prompt with the password while the
@@ -158,38 +148,6 @@ void LogonSession::Release() {
     std::lock_guard<std::mutex> lock(AccountServicesLock());
     pam_end(m_handle, m_status | PAM_DATA_SILENT);
     m_handle = nullptr;
-}
-
-bool LookupAccount(const std::string& user, AccountInfo& info) {
-    std::lock_guard<std::mutex> lock(AccountServicesLock());
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 4096);
-    passwd entry{};
-    passwd* found = nullptr;
-    while (true) {
-        const int rc = getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found);
-        if (rc == ERANGE && buffer.size() < (1u << 22)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (rc != 0 || !found) return false;
-        break;
-    }
-    info.name = entry.pw_name;
-    info.uid = entry.pw_uid;
-    info.gid = entry.pw_gid;
-    info.home = entry.pw_dir ? entry.pw_dir : "";
-    info.shell = (entry.pw_shell && *entry.pw_shell) ? entry.pw_shell : "/bin/sh";
-
-    int count = 32;
-    std::vector<gid_t> groups(static_cast<std::size_t>(count));
-    while (getgrouplist(info.name.c_str(), info.gid, groups.data(), &count) < 0) {
-        if (count <= static_cast<int>(groups.size())) count = static_cast<int>(groups.size()) * 2;
-        groups.resize(static_cast<std::size_t>(count));
-    }
-    groups.resize(static_cast<std::size_t>(count));
-    info.groups = std::move(groups);
-    return true;
 }
 
 std::vector<std::string> AccountEnvironment(const AccountInfo& info) {

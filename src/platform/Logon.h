@@ -2,11 +2,10 @@
 // Logging on to another account: checking user name and password with PAM,
 // the PAM session of a program started under that account, and what that
 // program gets from the account.
-#include <sys/types.h>
-
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/Account.h"
 
 struct pam_handle;
 typedef struct pam_handle pam_handle_t;
@@ -17,25 +16,10 @@ namespace brevola {
 // rules apply when /etc/pam.d has no file of that name.
 inline constexpr const char* kLogonService = "brevola";
 
-struct AccountInfo {
-    std::string name;
-    uid_t uid = 0;
-    gid_t gid = 0;
-    std::vector<gid_t> groups;  // all groups of the account, its primary group included
-    std::string home;
-    std::string shell;
-};
-
 struct LogonResult {
     bool ok = false;
     std::string error;  // PAM's text for the failure
 };
-
-// Held by every call into PAM or the account database in this process, and
-// by the thread that forks a process which goes on to use them (the
-// supervisor of a started program): the forked copy must not inherit those
-// libraries in the middle of another thread's call.
-std::mutex& AccountServicesLock();
 
 // One PAM transaction for an account, as a login program runs it. This
 // process authenticates the account and checks that it may be used now;
@@ -87,9 +71,6 @@ private:
     bool m_credentials = false;
     bool m_open = false;
 };
-
-// The account entry and group list; false when there is no such account.
-bool LookupAccount(const std::string& user, AccountInfo& info);
 
 // The environment of a program started under the account: HOME, USER,
 // LOGNAME, SHELL and PATH of the account; the display (DISPLAY,

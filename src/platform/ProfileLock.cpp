@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Account.h"
 #include "platform/SafePath.h"
 #include "platform/Spawn.h"
 
@@ -18,8 +19,6 @@ namespace brevola {
 namespace {
 
 constexpr int kMaxLinks = 40;
-
-bool TrustedOwner(uid_t uid) { return uid == 0 || uid == ::geteuid(); }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -80,7 +79,7 @@ bool ProfileLock::Resolve() {
             if (errno == ENOENT && hops > 0) return Fail(ENOENT, "the symbolic link points to no file");
             if (errno != ENOENT) return Fail(errno);
         } else if (S_ISLNK(st.st_mode)) {
-            if (!TrustedOwner(st.st_uid))
+            if (!IsTrustedOwner(st.st_uid))
                 return Fail(EPERM, "the symbolic link " + path + " belongs to another user");
             if (hops == kMaxLinks) return Fail(ELOOP);
             std::string link;

@@ -1,8 +1,9 @@
 #include "platform/SafePath.h"
 
+#include "platform/Account.h"
+#include "platform/Paths.h"
 #include "platform/Spawn.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,18 +31,13 @@ std::vector<std::string> Components(std::string_view path) {
 }
 
 std::string OwnerText(uid_t uid) {
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> buffer(4096);
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-        return std::string(found->pw_name) + ", uid " + std::to_string(uid);
+    if (const std::optional<AccountEntry> entry = AccountById(uid))
+        return entry->name + ", uid " + std::to_string(uid);
     return "uid " + std::to_string(uid);
 }
 
-bool TrustedOwner(uid_t uid) { return uid == 0 || uid == ::geteuid(); }
-
 std::optional<std::string> CheckDirectory(const std::string& path, const struct stat& st) {
-    if (!TrustedOwner(st.st_uid))
+    if (!IsTrustedOwner(st.st_uid))
         return "the directory " + path + " belongs to another user (" + OwnerText(st.st_uid) + ")";
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
         const char* who = (st.st_mode & S_IWOTH) != 0 ? "all users" : "its group";
@@ -69,12 +65,9 @@ std::optional<std::string> UnsafePathReason(const std::string& path) {
     if (path.empty()) return std::nullopt;
     std::deque<std::string> pending;
     if (path.front() != '/') {
-        std::vector<char> cwd(4096);
-        while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
-            if (errno != ERANGE) return "cannot determine the current directory: " + SystemErrorText(errno);
-            cwd.resize(cwd.size() * 2);
-        }
-        for (std::string& c : Components(cwd.data())) pending.push_back(std::move(c));
+        const std::string cwd = CurrentDirectory();
+        if (cwd.empty()) return "cannot determine the current directory: " + SystemErrorText(errno);
+        for (std::string& c : Components(cwd)) pending.push_back(std::move(c));
     }
     for (std::string& c : Components(path)) pending.push_back(std::move(c));
     if (pending.empty()) return std::nullopt;  // the root itself
@@ -107,7 +100,7 @@ std::optional<std::string> UnsafePathReason(const std::string& path) {
             return "cannot examine " + next + ": " + SystemErrorText(errno);
         }
         if (S_ISLNK(st.st_mode)) {
-            if (!TrustedOwner(st.st_uid))
+            if (!IsTrustedOwner(st.st_uid))
                 return "the symbolic link " + next + " belongs to another user (" + OwnerText(st.st_uid) +
                        ")";
             if (++links > kMaxLinks) return "more than 40 symbolic links on the way to " + path;

@@ -1,5 +1,7 @@
 #include "platform/Spawn.h"
 
+#include "platform/Paths.h"
+
 #include <elf.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -19,7 +21,6 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string_view>
 #include <thread>
@@ -191,18 +192,12 @@ struct Outcome {
     int pidfd = -1;
 };
 
-std::string CurrentDirectory() {
-    std::error_code ec;
-    auto cwd = std::filesystem::current_path(ec);
-    return ec ? std::string() : cwd.string();
-}
-
 std::string SearchPathOf(const std::optional<std::vector<std::string>>& environment) {
     if (environment) {
         for (const auto& entry : *environment)
             if (entry.rfind("PATH=", 0) == 0) return entry.substr(5);
-    } else if (const char* path = getenv("PATH")) {
-        return path;
+    } else if (std::optional<std::string> path = ProcessSearchPath()) {
+        return *path;
     }
     // The default of the C library's exec*p functions.
     char buffer[256];
@@ -224,14 +219,9 @@ std::vector<std::string> CandidatePaths(const std::string& program, const std::s
         out.push_back(Absolute(program, cwd));
         return out;
     }
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = searchPath.find(':', start);
-        std::string dir = searchPath.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    for (std::string& dir : SearchPathEntries(searchPath)) {
         if (dir.empty()) dir = ".";
         out.push_back(Absolute(dir + "/" + program, cwd));
-        if (end == std::string::npos) break;
-        start = end + 1;
     }
     return out;
 }

@@ -4,33 +4,19 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
+
+#include "platform/Account.h"
 
 namespace brevola {
 
 std::string GetUserDisplayName()
 {
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* result = nullptr;
-    for (;;) {
-        int rc = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result);
-        if (rc == ERANGE && buffer.size() < (1u << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (rc != 0 || result == nullptr || entry.pw_gecos == nullptr)
-            return {};
-        break;
-    }
-    std::string gecos = entry.pw_gecos;
-    return gecos.substr(0, gecos.find(','));
+    const std::optional<AccountEntry> entry = AccountById(getuid());
+    return entry ? entry->fullName : std::string();
 }
 
 std::string GetHostName()

@@ -1,31 +1,16 @@
 #include "ui/AddressToUri.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "app/Util.h"
+#include "platform/Paths.h"
 
 namespace brevola {
 
 namespace {
-
-// "scheme:" of at least two characters (a single letter is a drive).
-bool HasScheme(const std::string& address)
-{
-    std::size_t i = 0;
-    while (i < address.size() &&
-           (std::isalnum(static_cast<unsigned char>(address[i])) || address[i] == '+' ||
-            address[i] == '-' || address[i] == '.'))
-        ++i;
-    return i >= 2 && i < address.size() && address[i] == ':' &&
-           std::isalpha(static_cast<unsigned char>(address[0]));
-}
 
 // Bytes a file: URI path carries as they are.
 bool IsPathCharacter(unsigned char c)
@@ -35,21 +20,12 @@ bool IsPathCharacter(unsigned char c)
     return c != '\0' && std::strchr("!'()*-._~$&+,/:=@", c) != nullptr;
 }
 
-std::string CurrentDirectory()
+// The base of a relative path: the current directory, or the root when
+// that cannot be determined.
+std::string RelativeBase()
 {
-    std::vector<char> buffer(4096);
-    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE)
-            return "/";
-        buffer.resize(buffer.size() * 2);
-    }
-    return buffer.data();
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
+    std::string cwd = CurrentDirectory();
+    return cwd.empty() ? std::string("/") : cwd;
 }
 
 }  // namespace
@@ -103,7 +79,7 @@ std::string PathToFileUri(const std::string& absolutePath)
 
 std::string AddressToUri(const std::string& address)
 {
-    if (address.empty() || HasScheme(address))
+    if (address.empty() || HasUriScheme(address))
         return address;
     std::string path = ToSystemPath(address);
     std::string rest;
@@ -114,11 +90,11 @@ std::string AddressToUri(const std::string& address)
     if (path.empty())
         return address;
     bool absolute = path[0] == '/';
-    if (!absolute && !Exists(path)) {
+    if (!absolute && !PathExists(path)) {
         // Not a file here: a web host name such as www.example.com.
         return "http://" + address;
     }
-    return PathToFileUri(NormalizePath(path, absolute ? std::string("/") : CurrentDirectory())) +
+    return PathToFileUri(NormalizePath(path, absolute ? std::string("/") : RelativeBase())) +
            rest;
 }
 

@@ -4,8 +4,8 @@
 
 namespace brevola {
 
-// Addresses with a scheme ("http:", "file:", "app:"; at least two letters,
-// so "C:" is none) stay as written. Other addresses are paths ('\' read as
+// Addresses with a scheme ("http:", "file:", "app:"; see HasUriScheme: at
+// least two characters, so "C:" is none) stay as written. Other addresses are paths ('\' read as
 // '/'): the part before the first '#' names the file, the text from the
 // '#' on is kept as written. An absolute path, or a relative one naming an
 // existing file or directory (taken from the current directory), becomes a

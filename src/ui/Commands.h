@@ -41,11 +41,6 @@ inline constexpr int kViewToolBar = 59392;
 inline constexpr int kViewStatusBar = 59393;
 }  // namespace cmd
 
-// Control ids of the bars (the toolbar and status bar are what the View
-// menu commands switch).
-inline constexpr int kIdMainToolBar = 0xE800;
-inline constexpr int kIdStatusBar = 0xE801;
-
 // Which thing a command is addressed to.
 enum class CommandTarget { None, Single, Left, Right, AddressBar };
 

@@ -1,13 +1,10 @@
 #include "ui/PageRecord.h"
 
+#include "platform/Utf8.h"
+
 namespace brevola {
 
 namespace {
-
-bool IsContinuationByte(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
 
 // Fills record from document; false when a property could not be read
 // (its field stays empty, the others are still filled).
@@ -31,19 +28,7 @@ std::string FitToBuffer(const std::string& text, std::size_t bufferSize)
 {
     if (bufferSize == 0)
         return std::string();
-    const std::size_t limit = bufferSize - 1;
-    if (text.size() <= limit)
-        return text;
-    // The byte at limit is the first one left out. When it continues a
-    // character, that character starts at most three bytes before it and
-    // goes as a whole; a longer run of continuation bytes is no UTF-8
-    // character, and its bytes are cut where they are.
-    std::size_t cut = limit;
-    for (int back = 0; back < 3 && cut > 0 && IsContinuationByte(text[cut]); ++back)
-        --cut;
-    if (IsContinuationByte(text[cut]))
-        cut = limit;
-    return text.substr(0, cut);
+    return std::string(CutAtCharacter(text, bufferSize - 1));
 }
 
 std::string DayFirstDate(const std::string& text)

@@ -9,8 +9,6 @@ namespace brevola {
 namespace ids {
 inline constexpr int kOptionsCaption = 1001;  // "Einstellungen"
 inline constexpr int kResetNotice = 1002;     // message after the borderless reset
-inline constexpr int kLogStart = 1003;        // "*** Programmstart ***"
-inline constexpr int kLogEnd = 1004;          // "*** Programmende ***"
 inline constexpr int kAppTitle = 57344;       // "Brevola"
 inline constexpr int kIdleMessage = 57345;    // "Bereit"
 inline constexpr int kIndicatorCaps = 59137;  // "UF"

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "platform/Utf8.h"
+
 namespace brevola::check {
 
 std::string JsonString(std::string_view s)
@@ -32,23 +34,9 @@ std::string JsonString(std::string_view s)
             ++i;
             continue;
         }
-        // Length and lowest code point of the sequence this lead byte starts.
-        std::size_t len = 0;
-        unsigned min = 0;
-        unsigned cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) { len = 2; min = 0x80; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { len = 3; min = 0x800; cp = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { len = 4; min = 0x10000; cp = c & 0x07; }
-        bool valid = len != 0 && i + len <= s.size();
-        for (std::size_t k = 1; valid && k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) valid = false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (valid && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
-        if (valid) {
-            out.append(s.substr(i, len));
-            i += len;
+        if (const std::optional<Utf8Char> character = DecodeUtf8(s, i)) {
+            out.append(s.substr(i, character->length));
+            i += character->length;
         } else {
             out += "\xEF\xBF\xBD";
             ++i;

@@ -1,15 +1,18 @@
-#include "platform/SearchPath.h"
+#include "platform/Paths.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <string_view>
 
 namespace brevola {
 
 namespace {
+
+// The longest current directory asked for.
+constexpr std::size_t kMaxDirectoryBuffer = std::size_t{1} << 20;
 
 std::string JoinPath(const std::string& dir, const std::string& name)
 {
@@ -18,41 +21,46 @@ std::string JoinPath(const std::string& dir, const std::string& name)
     return dir + "/" + name;
 }
 
-std::string CurrentDirectory()
-{
-    std::string buf(4096, '\0');
-    while (getcwd(buf.data(), buf.size()) == nullptr) {
-        if (errno != ERANGE || buf.size() > (1u << 20)) return std::string();
-        buf.resize(buf.size() * 2);
-    }
-    buf.resize(std::char_traits<char>::length(buf.c_str()));
-    return buf;
-}
-
-std::optional<std::string> ProcessPathVariable()
-{
-    const char* value = std::getenv("PATH");
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-}
-
-// Calls visit(dir) for every entry of a colon-separated list until it
-// returns true; an empty entry is the current directory.
+// Calls visit(dir) for every entry of a search path until it returns true;
+// an empty entry is the current directory (skipped when that cannot be
+// determined).
 template <typename Visit>
 bool ForEachPathEntry(const std::string& list, Visit visit)
 {
-    std::string_view rest(list);
-    for (;;) {
-        std::size_t colon = rest.find(':');
-        std::string entry(rest.substr(0, colon));
+    for (std::string& entry : SearchPathEntries(list)) {
         if (entry.empty()) entry = CurrentDirectory();
         if (!entry.empty() && visit(entry)) return true;
-        if (colon == std::string_view::npos) return false;
-        rest.remove_prefix(colon + 1);
     }
+    return false;
 }
 
 }  // namespace
+
+std::string CurrentDirectory()
+{
+    std::string buffer(4096, '\0');
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        const int error = errno;
+        if (error != ERANGE || buffer.size() >= kMaxDirectoryBuffer) {
+            std::string().swap(buffer);
+            errno = error;
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+    return buffer;
+}
+
+bool HasUriScheme(std::string_view target)
+{
+    if (target.empty() || !std::isalpha(static_cast<unsigned char>(target[0]))) return false;
+    std::size_t i = 0;
+    while (i < target.size() && (std::isalnum(static_cast<unsigned char>(target[i])) || target[i] == '+' ||
+                                 target[i] == '-' || target[i] == '.'))
+        ++i;
+    return i >= 2 && i < target.size() && target[i] == ':';
+}
 
 bool PathExists(const std::string& path)
 {
@@ -64,6 +72,24 @@ bool IsExecutableFile(const std::string& path)
     struct stat st{};
     if (path.empty() || stat(path.c_str(), &st) != 0) return false;
     return S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<std::string> ProcessSearchPath()
+{
+    const char* value = std::getenv("PATH");
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+std::vector<std::string> SearchPathEntries(std::string_view list)
+{
+    std::vector<std::string> entries;
+    for (;;) {
+        const std::size_t colon = list.find(':');
+        entries.emplace_back(list.substr(0, colon));
+        if (colon == std::string_view::npos) return entries;
+        list.remove_prefix(colon + 1);
+    }
 }
 
 std::optional<std::string> SearchPath(const std::string& name, const std::string& exeDir,
@@ -91,11 +117,6 @@ std::optional<std::string> SearchPath(const std::string& name, const std::string
     return found;
 }
 
-std::optional<std::string> SearchPath(const std::string& name, const std::string& exeDir)
-{
-    return SearchPath(name, exeDir, ProcessPathVariable());
-}
-
 std::optional<std::string> FindProgramOnPath(const std::string& name,
                                              const std::optional<std::string>& pathVar)
 {
@@ -114,7 +135,7 @@ std::optional<std::string> FindProgramOnPath(const std::string& name,
 bool IsNativeProgram(const std::string& program)
 {
     if (program.find('/') != std::string::npos) return IsExecutableFile(program);
-    return FindProgramOnPath(program, ProcessPathVariable()).has_value();
+    return FindProgramOnPath(program, ProcessSearchPath()).has_value();
 }
 
 }  // namespace brevola
