@@ -21,6 +21,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -650,7 +652,7 @@ int main(int argc, char** argv)
     std::string problem;
     const std::optional<std::string> content = ReadRegularFile(settingsFile, problem);
     std::optional<std::vector<IniSectionKeys>> listed;
-    if (content) listed = IniListSections(settingsFile);
+    if (content) listed = IniListSectionsOf(*content);
     if (!listed) {
         std::cerr << "brevola-check: cannot read the settings file " << settingsFile
                   << (problem.empty() ? "" : ": " + problem) << "\n";
@@ -660,6 +662,10 @@ int main(int argc, char** argv)
     Settings settings;
     settings.m_strSettingsFile = settingsFile;
     settings.m_pszProfileName = profile.value_or(std::string());
+    // The check reads both files many times: it sees one version of each,
+    // parsed once.
+    const IniReadHold holdSettings(settings.m_strSettingsFile);
+    const IniReadHold holdProfile(settings.m_pszProfileName);
     ExpansionContext ctx{exeDirectory, TemporaryDirectory(), ProcessEnvironment()};
 
     if (positional.size() > 1) {
@@ -668,5 +674,12 @@ int main(int argc, char** argv)
         return kExitOk;
     }
     Report report(json);
-    return CheckSettings(report, settings, ctx, *content, *listed);
+    const int code = CheckSettings(report, settings, ctx, *content, *listed);
+    // The report is out; the parsed copies of a large file need not be
+    // taken apart one string at a time before the process ends.
+    if (std::fflush(stdout) != 0 || !std::cout.flush()) {
+        std::perror("brevola-check: standard output");
+        return kExitUnusable;
+    }
+    std::_Exit(code);
 }

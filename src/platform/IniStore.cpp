@@ -195,6 +195,8 @@ struct CacheEntry {
 struct Cache {
     std::mutex mutex;
     std::unordered_map<std::string, CacheEntry> entries;
+    // Files under an IniReadHold, with the number of holds.
+    std::unordered_map<std::string, int> holds;
 };
 
 Cache& TheCache() {
@@ -635,6 +637,15 @@ namespace {
 // nullptr when the file cannot be read or is no regular file.
 std::shared_ptr<const ParsedIni> ParsedForReading(const std::string& file) {
     if (file.empty()) return nullptr;
+    {
+        // A held file is read as it was when first parsed.
+        Cache& cache = TheCache();
+        std::lock_guard lock(cache.mutex);
+        if (cache.holds.count(file) != 0) {
+            auto it = cache.entries.find(file);
+            if (it != cache.entries.end()) return it->second.ini;
+        }
+    }
     struct stat st{};
     if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         ForgetFile(file);
@@ -654,8 +665,11 @@ std::shared_ptr<const ParsedIni> ParsedForReading(const std::string& file) {
         cache.entries.erase(file);
         return nullptr;
     }
-    if (it == cache.entries.end() && cache.entries.size() >= kMaxCachedFiles)
-        cache.entries.clear();
+    if (it == cache.entries.end() && cache.entries.size() >= kMaxCachedFiles) {
+        // Held copies stay: their holders rely on them.
+        for (auto e = cache.entries.begin(); e != cache.entries.end();)
+            e = cache.holds.count(e->first) != 0 ? std::next(e) : cache.entries.erase(e);
+    }
     cache.entries[file] = CacheEntry{stamp, trusted, ini};
     return ini;
 }
@@ -720,6 +734,19 @@ std::vector<std::string> IniSnapshot::Keys(std::string_view section) const {
     keys.reserve(sec->second.size());
     for (const auto& entry : sec->second) keys.push_back(entry.first);
     return keys;
+}
+
+IniReadHold::IniReadHold(std::string file) : m_file(std::move(file)) {
+    Cache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    ++cache.holds[m_file];
+}
+
+IniReadHold::~IniReadHold() {
+    Cache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    auto it = cache.holds.find(m_file);
+    if (it != cache.holds.end() && --it->second <= 0) cache.holds.erase(it);
 }
 
 bool IniWriteValues(const std::string& file, const std::vector<IniChange>& changes) {
@@ -817,6 +844,10 @@ std::optional<std::vector<IniSectionKeys>> IniListSections(const std::string& fi
     struct stat st{};
     int error = 0;
     if (!ReadWholeFile(file, content, st, error)) return std::nullopt;
+    return IniListSectionsOf(content);
+}
+
+std::vector<IniSectionKeys> IniListSectionsOf(std::string_view content) {
     std::string converted;
     const std::string_view text = DecodedText(content, converted);
     std::vector<IniSectionKeys> sections;

@@ -128,6 +128,22 @@ const IniError& IniLastError();
 // answered from the parsed copy does not count). For tests and benchmarks.
 std::uint64_t IniParseCount();
 
+// While an IniReadHold for a file exists, reads of that file in this
+// process are served from the copy parsed first, without looking at the
+// file again: a tool that reads a file many times sees one version of it,
+// at the cost of a single parse. Writes through this store still replace
+// the copy. Holds of the same file may nest.
+class IniReadHold {
+public:
+    explicit IniReadHold(std::string file);
+    ~IniReadHold();
+    IniReadHold(const IniReadHold&) = delete;
+    IniReadHold& operator=(const IniReadHold&) = delete;
+
+private:
+    std::string m_file;
+};
+
 // One section line of an INI file and the names of the keys below it.
 struct IniSectionKeys {
     std::string name;
@@ -141,5 +157,7 @@ struct IniSectionKeys {
 // Key lines before the first section are not listed. Names come back as
 // UTF-8. nullopt when the file cannot be read (or is no regular file).
 std::optional<std::vector<IniSectionKeys>> IniListSections(const std::string& file);
+// The same for the content of a file already read.
+std::vector<IniSectionKeys> IniListSectionsOf(std::string_view content);
 
 }  // namespace brevola

@@ -340,6 +340,48 @@ TEST(IniStoreCache, FileWrittenJustBeforeIsParsedOnlyUntilTheClockHasPassedIt) {
     EXPECT_EQ(IniParseCount(), settled);
 }
 
+TEST(IniStoreCache, HeldFileIsReadAsFirstParsedUntilTheHoldEnds) {
+    TempDir dir;
+    const std::string file = dir.file("held.ini");
+    ASSERT_TRUE(IniWriteValue(file, "S", "K", "alt"));
+    {
+        const IniReadHold hold(file);
+        const std::uint64_t before = IniParseCount();
+        EXPECT_EQ(IniReadValue(file, "S", "K"), "alt");
+        // Changed behind the store's back (another size, so a plain read
+        // would see it at once): the held copy stays.
+        std::ofstream(file, std::ios::trunc) << "[S]\nK=neu und laenger\n";
+        for (int i = 0; i < 20; ++i) EXPECT_EQ(IniReadValue(file, "S", "K"), "alt");
+        EXPECT_LE(IniParseCount() - before, 1u);
+        {
+            const IniReadHold nested(file);  // holds nest
+        }
+        EXPECT_EQ(IniReadValue(file, "S", "K"), "alt");
+        // A write through the store replaces the copy.
+        ASSERT_TRUE(IniWriteValue(file, "S", "K2", "x"));
+        EXPECT_EQ(IniReadValue(file, "S", "K"), "neu und laenger");
+    }
+    std::ofstream(file, std::ios::trunc) << "[S]\nK=danach\n";
+    EXPECT_EQ(IniReadValue(file, "S", "K"), "danach");
+}
+
+TEST(IniStoreCache, SectionsListedFromContentMatchTheFile) {
+    TempDir dir;
+    const std::string file = dir.file("list.ini");
+    const std::string text = "x=1\n[A]\nk=1\nK=2\n[b]\n[A]\nz=3\n";
+    std::ofstream(file) << text;
+    const auto fromFile = IniListSections(file);
+    ASSERT_TRUE(fromFile);
+    const std::vector<IniSectionKeys> fromContent = IniListSectionsOf(text);
+    ASSERT_EQ(fromContent.size(), 3u);
+    ASSERT_EQ(fromFile->size(), fromContent.size());
+    for (std::size_t i = 0; i < fromContent.size(); ++i) {
+        EXPECT_EQ((*fromFile)[i].name, fromContent[i].name);
+        EXPECT_EQ((*fromFile)[i].keys, fromContent[i].keys);
+    }
+    EXPECT_EQ(fromContent[0].keys, (std::vector<std::string>{"k"}));
+}
+
 TEST(IniStoreCache, EditThatOnlyChangesTheChangeTimeIsSeen) {
     TempDir dir;
     const std::string file = dir.file("c.ini");
