@@ -590,6 +590,7 @@ TEST_F(BrevolaCheckTest, ListKeysNamesWhereEachKeyIsRead)
         "Allgemein\tRandlos\tsettings, then profile",
         "Allgemein\tMitAdressenZeile\tsettings",
         "Allgemein\tVertrauteHerkunft\tsettings, then profile",
+        "Allgemein\tLeerlauf\tsettings, then profile",
         "Ext\tExt\tsettings, then profile",
         "prog:NAME\tProgramm\tsettings, then profile",
         "prog:NAME\tParameter\tsettings, then profile",

@@ -136,6 +136,17 @@ void CDialogBarAdresse::FillAddressList(std::vector<std::string>& out) const
         m_history.FillAddressList(out);
 }
 
+void CDialogBarAdresse::ClearEditText()
+{
+    if (m_cbAdresse == nullptr)
+        return;
+    gtk_combo_box_popdown(GTK_COMBO_BOX(m_cbAdresse));
+    // "changed" drops the selection of the list as typing does.
+    gtk_combo_box_set_active(GTK_COMBO_BOX(m_cbAdresse), -1);
+    GtkWidget* entry = gtk_bin_get_child(GTK_BIN(m_cbAdresse));
+    gtk_entry_set_text(GTK_ENTRY(entry), "");
+}
+
 void CDialogBarAdresse::AddTypedText()
 {
     if (m_cbAdresse == nullptr)

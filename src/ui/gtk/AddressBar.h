@@ -31,6 +31,9 @@ public:
     void AddAddress(const std::string& text);
     void SetAddresses(const std::vector<std::string>& list);
     void FillAddressList(std::vector<std::string>& out) const;
+    // Empties the edit field (and closes the drop-down list); the list
+    // itself is kept, no entry stays selected.
+    void ClearEditText();
 
     // The list; nullptr when the bar has no window.
     const AddressHistory* History() const { return Exists() ? &m_history : nullptr; }

@@ -24,6 +24,38 @@ WebKitWebContext* PaneContext()
 
 bool g_bActionSchemesProtected = false;
 
+// The empty page a pane shows while the idle reset drops the website data.
+constexpr const char* kResetPage = "about:blank";
+
+// A session state whose history holds uri alone, in WebKit's serialized
+// form (version 2): per entry the title, the main frame's state (address,
+// original address, referrer, target, form state, state object, document
+// and item sequence numbers, scroll position, zoom, form data, child
+// frames) and the external address policy; then the current entry.
+// nullptr when WebKit does not take it.
+WebKitWebViewSessionState* SingleEntrySessionState(const std::string& uri)
+{
+    constexpr guint16 kVersion = 2;
+    constexpr guint32 kExternalPolicy = 1;  // what WebKit records for a link
+    GVariantBuilder entries;
+    g_variant_builder_init(&entries,
+                           G_VARIANT_TYPE("a(s(ssssasmayxx(ii)dm(sa(uaysxmxmds))av)u)"));
+    // Through "...", every value with its exact type: no array (a null
+    // builder is an empty one), no state object, no form data (a maybe
+    // of a tuple still takes the tuple's values after its FALSE).
+    GVariantBuilder* const none = nullptr;
+    const gchar* const noText = nullptr;
+    g_variant_builder_add(&entries, "(s(ssssasmayxx(ii)dm(sa(uaysxmxmds))av)u)", "", uri.c_str(),
+                          uri.c_str(), "", "", none, none, gint64{0}, gint64{0}, gint32{0},
+                          gint32{0}, gdouble{1.0}, gboolean{FALSE}, noText, none, none,
+                          kExternalPolicy);
+    g_autoptr(GVariant) state = g_variant_ref_sink(
+        g_variant_new("(qa(s(ssssasmayxx(ii)dm(sa(uaysxmxmds))av)u)mu)", kVersion, &entries, TRUE,
+                      guint32{0}));
+    g_autoptr(GBytes) bytes = g_variant_get_data_as_bytes(state);
+    return webkit_web_view_session_state_new(bytes);
+}
+
 }  // namespace
 
 void CHtmlViewBase::ProtectActionSchemes()
@@ -132,6 +164,66 @@ void CHtmlViewBase::GoHome()
     }
 }
 
+PaneHistoryState CHtmlViewBase::HistoryState() const
+{
+    PaneHistoryState state;
+    state.home = m_strHome;
+    const gchar* uri = webkit_web_view_get_uri(m_view);
+    state.shown = uri != nullptr ? uri : "";
+    state.canGoBack = webkit_web_view_can_go_back(m_view) != FALSE;
+    state.canGoForward = webkit_web_view_can_go_forward(m_view) != FALSE;
+    state.loading = webkit_web_view_is_loading(m_view) != FALSE;
+    return state;
+}
+
+void CHtmlViewBase::LeaveForReset()
+{
+    // Whatever was asked for before is over.
+    m_strOwnLoad.clear();
+    m_bOwnLoadIsStart = false;
+    m_bStartLoadPending = false;
+    m_bOwnHistoryStep = false;
+    m_strApproved.clear();
+    m_bResetPagePending = true;
+    NoteLoad(kResetPage, true);
+    webkit_web_view_load_uri(m_view, kResetPage);
+}
+
+bool CHtmlViewBase::ShowsResetPage() const
+{
+    return !m_bResetPagePending && webkit_web_view_is_loading(m_view) == FALSE &&
+           g_strcmp0(webkit_web_view_get_uri(m_view), kResetPage) == 0;
+}
+
+bool CHtmlViewBase::ReturnHomeWithEmptyHistory()
+{
+    m_bResetPagePending = false;
+    if (m_strHome.empty())
+        return false;
+    // WebKit has no call that empties the history; restoring a history of
+    // the home page alone replaces it, and going to that entry loads the
+    // home page without adding one.
+    bool replaced = false;
+    if (g_autoptr(WebKitWebViewSessionState) state = SingleEntrySessionState(m_strHome)) {
+        webkit_web_view_restore_session_state(m_view, state);
+        replaced = webkit_web_view_can_go_back(m_view) == FALSE &&
+                   webkit_web_view_can_go_forward(m_view) == FALSE;
+    }
+    WebKitBackForwardListItem* current =
+        webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(m_view));
+    if (!replaced || current == nullptr ||
+        g_strcmp0(webkit_back_forward_list_item_get_uri(current), m_strHome.c_str()) != 0) {
+        GoHome();
+        return false;
+    }
+    m_strOwnLoad.clear();
+    m_bOwnLoadIsStart = false;
+    m_bStartLoadPending = false;
+    m_bOwnHistoryStep = true;
+    webkit_web_view_go_to_back_forward_list_item(m_view, current);
+    return true;
+}
+
 bool CHtmlViewBase::BeforeNavigate(const std::string& url, const NavigationSource& source)
 {
     if (m_bDetached)
@@ -218,6 +310,15 @@ gboolean CHtmlViewBase::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
         url == view->m_strApproved) {
         // A new-window request that already passed the check, now loading here.
         view->m_strApproved.clear();
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && view->m_bResetPagePending &&
+        url == kResetPage) {
+        // The idle reset's empty page: Brevola's own step, not a navigation
+        // of anybody's.
+        view->m_bResetPagePending = false;
         webkit_policy_decision_use(decision);
         return TRUE;
     }

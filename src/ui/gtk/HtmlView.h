@@ -13,6 +13,7 @@
 #include "ui/AddressToUri.h"
 #include "ui/Commands.h"
 #include "ui/FrameView.h"
+#include "ui/IdleRules.h"
 
 namespace brevola {
 
@@ -40,6 +41,21 @@ public:
 
     // Stops reporting to the frame (before the frame goes away).
     void Detach();
+
+    // The idle reset. Where the pane stands: home page, address shown or
+    // loading, history.
+    PaneHistoryState HistoryState() const;
+    // First step: the pane leaves its page for an empty one, so that the
+    // page is gone (its unload handlers have run) before the website data
+    // is dropped. The frame neither sees nor logs this load.
+    void LeaveForReset();
+    // Whether the empty page of LeaveForReset is shown.
+    bool ShowsResetPage() const;
+    // Last step: the home page loads (offered to the frame like GoHome)
+    // with a history that holds it alone, so there is no way back to
+    // what was shown before. False when the history could not be
+    // replaced; the home page loads all the same.
+    bool ReturnHomeWithEmptyHistory();
 
     // From now on WebKit itself refuses navigations to "prog:" and "app:"
     // from every page and frame that may not load local files (remote and
@@ -91,6 +107,7 @@ private:
     std::string m_strLastLoad;     // the last navigation that went on to load
     bool m_bLastLoadOwn = false;
     bool m_bStartLoadPending = false;  // the start page loads; report it when committed
+    bool m_bResetPagePending = false;  // LeaveForReset's load, not decided yet
     bool m_bDetached = false;
 };
 
