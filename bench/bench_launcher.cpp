@@ -18,6 +18,7 @@
 
 #include "browse/FrameHost.h"
 #include "browse/Launcher.h"
+#include "browse/LinkDecision.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -52,10 +53,15 @@ void BM_LauncherStartProgram(benchmark::State& state) {
     const std::string& fifo = TheFifo().path;
     brevola::StderrFrameHost frame;
     brevola::Launcher launcher(frame);
+    brevola::LinkDecision direct;
+    direct.action = brevola::LinkAction::Program;
+    direct.way = brevola::StartWay::Direct;
+    direct.program = kProgram;
+    direct.parameters = fifo;
     for (auto _ : state) {
         const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
         const auto start = std::chrono::steady_clock::now();
-        launcher.StartProgram(kProgram, fifo, "", "", "", 0, true);
+        launcher.Start(direct);
         if (!AwaitProgram(fd)) state.SkipWithError("the program did not run");
         const auto end = std::chrono::steady_clock::now();
         close(fd);

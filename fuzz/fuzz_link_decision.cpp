@@ -77,7 +77,7 @@ bool SameDecision(const LinkDecision& a, const LinkDecision& b)
 {
     return a.action == b.action && a.way == b.way && a.program == b.program &&
            a.parameters == b.parameters && a.directory == b.directory && a.user == b.user &&
-           a.password == b.password && a.flags == b.flags && a.file == b.file;
+           a.password == b.password && a.section == b.section && a.file == b.file;
 }
 
 }  // namespace

@@ -12,11 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/Util.h"
 #include "platform/CommandLineSplit.h"
 #include "platform/Desktop.h"
 #include "platform/Logon.h"
-#include "platform/SearchPath.h"
 #include "platform/Spawn.h"
 #include "platform/X11Foreground.h"
 
@@ -64,18 +62,17 @@ void Launcher::Impl::ShowMessage(const std::string& text) {
 
 namespace {
 
-// The request dies with its worker; the password is overwritten first.
+// The decision a worker carries out dies with it; the password is
+// overwritten first.
 struct RequestDisposer {
-    void operator()(LaunchRequest* request) const {
+    void operator()(LinkDecision* request) const {
         WipeText(request->password);
-        std::default_delete<LaunchRequest>()(request);
+        std::default_delete<LinkDecision>()(request);
     }
 };
-using RequestPtr = std::unique_ptr<LaunchRequest, RequestDisposer>;
+using RequestPtr = std::unique_ptr<LinkDecision, RequestDisposer>;
 
-RequestPtr NewRequest() { return RequestPtr(std::make_unique<LaunchRequest>().release()); }
-
-using Procedure = void (*)(Launcher::Impl&, LaunchRequest&);
+using Procedure = void (*)(Launcher::Impl&, LinkDecision&);
 
 // Length of a UTF-8 text in UTF-16 code units.
 std::size_t Utf16Length(const std::string& text) {
@@ -89,7 +86,7 @@ std::size_t Utf16Length(const std::string& text) {
 
 // The command line of the direct ways: the program in double quotes (kept
 // as it is when it already begins with one), a blank, the parameters.
-std::string CommandLineOf(const LaunchRequest& request) {
+std::string CommandLineOf(const LinkDecision& request) {
     if (!request.program.empty() && request.program[0] == '"')
         return request.program + " " + request.parameters;
     return "\"" + request.program + "\" " + request.parameters;
@@ -97,14 +94,13 @@ std::string CommandLineOf(const LaunchRequest& request) {
 
 // The file to run and the arguments it receives: what a program built for
 // the Microsoft C runtime would have read from that command line.
-void ArgumentsOf(const LaunchRequest& request, std::string& file, std::vector<std::string>& argv) {
+void ArgumentsOf(const LinkDecision& request, std::string& file, std::vector<std::string>& argv) {
     if (!request.program.empty() && request.program[0] == '"') {
         argv = SplitCommandLine(CommandLineOf(request));
-        file = ToSystemPath(argv[0]);
-        argv[0] = file;
+        file = argv[0];
         return;
     }
-    file = ToSystemPath(request.program);
+    file = request.program;
     argv = SplitParameters(request.parameters);
     argv.insert(argv.begin(), file);
 }
@@ -138,24 +134,22 @@ std::string StartFailureText(const SpawnResult& result) {
     return text + " (" + systemText + ")";
 }
 
-void ProcessLaunchThread(Launcher::Impl& impl, LaunchRequest& request) {
+void ProcessLaunchThread(Launcher::Impl& impl, LinkDecision& request) {
     SpawnOptions options;
     ArgumentsOf(request, options.program, options.argv);
-    options.directory = ToSystemPath(request.directory);
+    options.directory = request.directory;
     SpawnResult result = SpawnDetached(options);
     if (result.error != 0) {
         // An exec never asks for elevation on this system, so there is no
         // case of handing the start on to the desktop's elevated way.
-        if (request.reportErrors) impl.ShowMessage(StartFailureText(result));
+        impl.ShowMessage(StartFailureText(result));
         return;
     }
     ForegroundStep(result.program);
 }
 
-void LogonLaunchThread(Launcher::Impl& impl, LaunchRequest& request) {
-    auto fail = [&](const std::string& text) {
-        if (request.reportErrors) impl.ShowMessage(text);
-    };
+void LogonLaunchThread(Launcher::Impl& impl, LinkDecision& request) {
+    auto fail = [&](const std::string& text) { impl.ShowMessage(text); };
     // The limits of the account start: 127 characters for user name and
     // password, 259 for the command line and the working directory.
     if (Utf16Length(request.user) > 127 || Utf16Length(request.password) > 127 ||
@@ -182,7 +176,7 @@ void LogonLaunchThread(Launcher::Impl& impl, LaunchRequest& request) {
     }
     SpawnOptions options;
     ArgumentsOf(request, options.program, options.argv);
-    options.directory = ToSystemPath(request.directory);
+    options.directory = request.directory;
     options.environment = AccountEnvironment(account);
     options.identity = SpawnIdentity{account.uid, account.gid, account.groups};
     // Nothing of ours (a session log, a terminal) reaches the account.
@@ -206,30 +200,40 @@ void LogonLaunchThread(Launcher::Impl& impl, LaunchRequest& request) {
     ForegroundStep(result.program);
 }
 
-void ShellLaunchThread(Launcher::Impl& impl, LaunchRequest& request) {
-    const std::string target = HasUriScheme(request.program) ? request.program : ToSystemPath(request.program);
-    const std::string directory = ToSystemPath(request.directory);
-    std::string error;
-    if (request.flags & 1) {
-        if (!RunElevated(target, SplitParameters(request.parameters), directory, error) && !error.empty())
-            impl.ShowMessage(error);
-        return;
-    }
+// A document or an address with its default application (the desktop's
+// own text when that fails).
+void OpenWithDesktop(Launcher::Impl& impl, const std::string& target) {
     if (target.empty()) {
         impl.ShowMessage(SystemErrorText(ENOENT));
         return;
     }
-    if (IsNativeProgram(target)) {
-        SpawnOptions options;
-        options.program = target;
-        options.argv = SplitParameters(request.parameters);
-        options.argv.insert(options.argv.begin(), target);
-        options.directory = directory;
-        SpawnResult result = SpawnDetached(options);
-        if (result.error != 0) impl.ShowMessage(StartFailureText(result));
-        return;
-    }
+    std::string error;
     if (!OpenWithDefaultApplication(target, error)) impl.ShowMessage(error);
+}
+
+void ShellLaunchThread(Launcher::Impl& impl, LinkDecision& request) { OpenWithDesktop(impl, request.program); }
+
+void DocumentLaunchThread(Launcher::Impl& impl, LinkDecision& request) { OpenWithDesktop(impl, request.file); }
+
+void ElevatedLaunchThread(Launcher::Impl& impl, LinkDecision& request) {
+    std::string error;
+    if (!RunElevated(request.program, SplitParameters(request.parameters), request.directory, error) &&
+        !error.empty())
+        impl.ShowMessage(error);
+}
+
+// The worker procedure that carries out a decision; none for the actions
+// that start nothing.
+Procedure ProcedureFor(const LinkDecision& decision) {
+    if (decision.action == LinkAction::Open) return &DocumentLaunchThread;
+    if (decision.action != LinkAction::Program) return nullptr;
+    switch (decision.way) {
+    case StartWay::Direct: return &ProcessLaunchThread;
+    case StartWay::Logon: return &LogonLaunchThread;
+    case StartWay::Shell: return &ShellLaunchThread;
+    case StartWay::Runas: return &ElevatedLaunchThread;
+    }
+    return nullptr;
 }
 
 bool StartWorker(const std::shared_ptr<Launcher::Impl>& impl, RequestPtr request, Procedure procedure) {
@@ -268,31 +272,11 @@ Launcher::~Launcher() {
     m_impl->messagesClosed.wait(lock, [this] { return m_impl->messagesShowing == 0; });
 }
 
-bool Launcher::StartProgram(const std::string& program, const std::string& parameters,
-                            const std::string& directory, const std::string& user,
-                            const std::string& password, int flags, bool reportErrors) {
-    RequestPtr request = NewRequest();
-    request->program = program;
-    request->parameters = parameters;
-    request->directory = directory;
-    request->reportErrors = reportErrors;
-    request->flags = flags;
-    request->user = user;
-    request->password = password;
-    const Procedure procedure = user.empty() ? &ProcessLaunchThread : &LogonLaunchThread;
-    StartWorker(m_impl, std::move(request), procedure);
-    return true;
-}
-
-bool Launcher::StartProgramWithShell(const std::string& program, const std::string& parameters,
-                                     const std::string& directory, int flags) {
-    RequestPtr request = NewRequest();
-    request->program = program;
-    request->parameters = parameters;
-    request->directory = directory;
-    request->flags = flags;
-    StartWorker(m_impl, std::move(request), &ShellLaunchThread);
-    return true;
+bool Launcher::Start(LinkDecision decision) {
+    const Procedure procedure = ProcedureFor(decision);
+    if (!procedure) return false;
+    RequestPtr request(std::make_unique<LinkDecision>(std::move(decision)).release());
+    return StartWorker(m_impl, std::move(request), procedure);
 }
 
 int Launcher::RunningStarts() const { return m_impl->running.load(); }

@@ -6,18 +6,9 @@
 #include <string>
 
 #include "browse/FrameHost.h"
+#include "browse/LinkDecision.h"
 
 namespace brevola {
-
-struct LaunchRequest {
-    std::string program;
-    std::string parameters;
-    std::string directory;
-    bool reportErrors = true;
-    int flags = 0;  // bit 0: elevated ("runas")
-    std::string user;
-    std::string password;
-};
 
 class Launcher {
 public:
@@ -29,14 +20,20 @@ public:
     Launcher(const Launcher&) = delete;
     Launcher& operator=(const Launcher&) = delete;
 
-    // Direct start (logon way when user is not empty). Returns at once.
-    bool StartProgram(const std::string& program, const std::string& parameters,
-                      const std::string& directory, const std::string& user,
-                      const std::string& password, int flags, bool reportErrors);
-    // Desktop start: documents with their default application, native
-    // programs directly, bit 0 of flags through pkexec. Returns at once.
-    bool StartProgramWithShell(const std::string& program, const std::string& parameters,
-                               const std::string& directory, int flags);
+    // Carries out a Program or Open decision as it stands, on a worker
+    // thread of its own that owns the decision from now on (and overwrites
+    // its password before it lets go of it). Returns at once: true when the
+    // worker runs, false for any other action and when no thread could be
+    // started (shown as a message).
+    //
+    // Program, Direct: the program with its parameters split into
+    // arguments, as the current user; Logon: the same under the account of
+    // user and password. Failures of both show the system's text. Shell:
+    // the program (a document or an address) with its default application;
+    // Runas: the program with its arguments through pkexec. Open: the file
+    // with its default application. The desktop's and pkexec's failures
+    // show their own texts.
+    bool Start(LinkDecision decision);
 
     // Number of starts whose worker thread has not ended yet.
     int RunningStarts() const;

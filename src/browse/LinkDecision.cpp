@@ -141,14 +141,13 @@ LinkDecision DecideProgramStart(const ProgramDefinition& def, const ExpansionCon
 {
     LinkDecision d;
     d.action = LinkAction::Program;
-    d.flags = static_cast<int>(FlagsValue(def.Flags));
     // An address ("https:", "mailto:") keeps its backslashes; a path reaches
     // the file system with '/' only.
     d.program = HasUriScheme(def.Programm) ? def.Programm : ToSystemPath(def.Programm);
     d.parameters = def.Parameter;
     d.directory = ToSystemPath(def.Arbeitsverzeichnis);
 
-    if (d.flags & 1) {
+    if (FlagsValue(def.Flags) & 1) {
         d.way = StartWay::Runas;
         return d;
     }
@@ -184,12 +183,15 @@ LinkDecision DecideLink(const std::string& url, const Settings& settings,
         return d;
     }
     if (StartsWithNoCase(url, "prog:")) {
+        const std::string section = ProgramSectionName(url);
         ProgramDefinition def;
-        if (!ReadProgramDefinition(settings, ctx, ProgramSectionName(url), def)) {
+        if (!ReadProgramDefinition(settings, ctx, section, def)) {
             d.action = LinkAction::None;
             return d;
         }
-        return DecideProgramStart(def, ctx);
+        d = DecideProgramStart(def, ctx);
+        d.section = section;
+        return d;
     }
 
     std::string filePart;

@@ -1,7 +1,7 @@
 #pragma once
 // What a navigation to an address leads to, decided without doing it.
-// Used by the dispatcher (which then acts) and by brevola-check (which
-// only reports).
+// Used by the dispatcher (which hands a start to the launcher as it
+// stands) and by brevola-check (which only reports).
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,16 +26,26 @@ enum class StartWay {
     Runas,   // through the desktop, elevated
 };
 
+// Everything the launcher needs, and nothing it has to find out again:
+// whether the target is a native program or something for the desktop,
+// the form in which its paths reach the file system ('/' only; an address
+// keeps its text), and where it was found. The launcher carries out
+// Program and Open as they stand.
 struct LinkDecision {
     LinkAction action = LinkAction::Load;
-    // Program: how and what.
+    // Program: how and what. Direct and Logon name a native program,
+    // Shell a document, an address or a name that is no program (opened
+    // with its default application), Runas a program started elevated.
     StartWay way = StartWay::Direct;
     std::string program;
     std::string parameters;
     std::string directory;
     std::string user;
     std::string password;  // carried for the start only; never print or show it
-    int flags = 0;
+    // Program of a definition: the section it was read from, as named by
+    // the address. Such a start waits for the "Init" list, which may still
+    // be putting the program in place. Empty for a listed program.
+    std::string section;
     // Open: the document.
     std::string file;
 };
@@ -70,22 +80,27 @@ std::string ProgramSectionName(const std::string& url);
 void SplitLinkAddress(const std::string& url, std::string& filePart,
                       std::vector<std::string>& arguments);
 
-// The whole decision for one address. Reads the settings file, the profile
-// file and the file system anew on every call.
+// The whole decision for one address, every kind of address alike ("app:",
+// "prog:", listed documents and programs, everything that loads). Reads
+// the settings file, the profile file and the file system anew on every
+// call.
 //
-// An address that is no program link is handled only when the extension of
-// its file part is on the extension list. When that file is a native
-// program (a regular file with execute permission) it is started directly
-// with its '#' arguments, each followed by one blank, in the directory of
-// the file part as written; any other listed document is opened with its
-// default application. Native programs on Linux usually carry no
-// extension: such a file never matches the list (entries are never empty),
-// so only programs whose extension is listed (".sh", ".exe", ...) can be
-// started from a link. A file part that does not exist is looked up by its
-// name in the executable's directory, the current directory and $PATH
-// (taken from ctx.env); with searchWebAddresses false an "http:" or
-// "https:" address is never looked up (it loads), so a page that is not
-// trusted cannot name a local file by a web address.
+// "app:" followed by "ok" (any case, percent-decoded) closes; any other
+// "app:" text does nothing. "prog:" starts the definition of the section
+// the address names (DecideProgramStart, with section set), or does
+// nothing without one. An address that is no program link is handled only
+// when the extension of its file part is on the extension list. When that
+// file is a native program (a regular file with execute permission) it is
+// started directly with its '#' arguments, each followed by one blank, in
+// the directory of the file part as written; any other listed document is
+// opened with its default application. Native programs on Linux usually
+// carry no extension: such a file never matches the list (entries are
+// never empty), so only programs whose extension is listed (".sh", ".exe",
+// ...) can be started from a link. A file part that does not exist is
+// looked up by its name in the executable's directory, the current
+// directory and $PATH (taken from ctx.env); with searchWebAddresses false
+// an "http:" or "https:" address is never looked up (it loads), so a page
+// that is not trusted cannot name a local file by a web address.
 LinkDecision DecideLink(const std::string& url, const Settings& settings,
                         const ExpansionContext& ctx, bool searchWebAddresses = true);
 

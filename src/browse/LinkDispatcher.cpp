@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "app/Util.h"
 #include "platform/AsciiCase.h"
 
 namespace brevola {
@@ -36,84 +35,50 @@ LinkResult LinkDispatcher::HandleLink(IPageHost& /*view*/, const std::string& ur
 {
     m_app.m_log.Write(url);
 
-    const bool appLink = StartsWithNoCase(url, "app:");
-    if (appLink || StartsWithNoCase(url, "prog:")) {
-        if (!IsTrusted(source)) return LinkResult{true, true};
-        if (appLink)
-            HandleAppLink(url.substr(4));
-        else
-            HandleProgLink(url);
-        return LinkResult{true, false};
-    }
-
     const bool trusted = IsTrusted(source);
     LinkDecision decision = DecideLink(url, m_app.m_settings, Expansion(), trusted);
     if (decision.action == LinkAction::Load) return LinkResult{};
     if (!trusted) return LinkResult{true, true};
-    const bool starts = decision.action == LinkAction::Program || decision.action == LinkAction::Open;
-    if (starts) {
-        if (RepeatedTooSoon(url)) return LinkResult{true, false};
-        NoteStart(url);
+
+    if (decision.action == LinkAction::Program || decision.action == LinkAction::Open) {
+        // Section names ignore ASCII case: "PROG:Editor" is "prog:editor".
+        const bool definition = !decision.section.empty();
+        const std::string key = definition ? LowerAscii(decision.section) : url;
+        if (RepeatedTooSoon(key)) return LinkResult{true, false};
+        // The "Init" list may just be putting the program in place: what
+        // it finds is decided once the list has finished.
+        if (definition && WaitForInitList())
+            decision = DecideLink(url, m_app.m_settings, Expansion(), trusted);
+        NoteStart(key);
     }
-    Act(decision);
+    Act(std::move(decision));
     return LinkResult{true, false};
 }
 
-void LinkDispatcher::HandleAppLink(const std::string& text)
-{
-    LinkDecision decision = DecideLink("app:" + text, m_app.m_settings, Expansion());
-    Act(decision);
-}
-
-void LinkDispatcher::HandleProgLink(const std::string& url)
-{
-    ProgramDefinition def;
-    const std::string section = ProgramSectionName(url);
-    if (!ReadProgramDefinition(m_app.m_settings, Expansion(), section, def))
-        return;
-    // Section names ignore ASCII case: "PROG:Editor" is "prog:editor".
-    const std::string key = LowerAscii(section);
-    if (RepeatedTooSoon(key))
-        return;
-    WaitForInitList();
-    NoteStart(key);
-    // The way is decided after the wait: the "Init" list may just have
-    // put the program in place.
-    Act(DecideProgramStart(def, Expansion()));
-}
-
-void LinkDispatcher::WaitForInitList()
+bool LinkDispatcher::WaitForInitList()
 {
     m_frame.BeginWaitCursor();
-    while (m_app.m_bInitRunning.load())
+    bool waited = false;
+    while (m_app.m_bInitRunning.load()) {
+        waited = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPollMilliseconds));
+    }
     m_frame.EndWaitCursor();
+    return waited;
 }
 
-void LinkDispatcher::Act(const LinkDecision& d)
+void LinkDispatcher::Act(LinkDecision decision)
 {
-    switch (d.action) {
+    switch (decision.action) {
     case LinkAction::Load:
     case LinkAction::None:
         return;
     case LinkAction::Close:
         m_frame.RequestClose();
         return;
-    case LinkAction::Open:
-        m_launcher.StartProgramWithShell(d.file, "", "", 0);
-        return;
     case LinkAction::Program:
-        switch (d.way) {
-        case StartWay::Direct:
-        case StartWay::Logon:
-            m_launcher.StartProgram(d.program, d.parameters, d.directory, d.user, d.password,
-                                    d.flags, true);
-            return;
-        case StartWay::Shell:
-        case StartWay::Runas:
-            m_launcher.StartProgramWithShell(d.program, d.parameters, d.directory, d.flags);
-            return;
-        }
+    case LinkAction::Open:
+        m_launcher.Start(std::move(decision));
         return;
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Every navigation of every pane passes HandleLink before anything loads.
-// It logs the address, then handles "app:" and "prog:" links and documents
-// with a listed extension itself; everything else loads. These actions are
+// It logs the address, then asks DecideLink what the address leads to:
+// "app:" and "prog:" links and documents and programs with a listed
+// extension are handled here, everything else loads. These actions are
 // carried out only for navigations from trusted pages (TrustedOrigins.h),
 // and the same program or document starts at most once a second.
 #include <chrono>
@@ -28,8 +29,8 @@ struct LinkResult {
 
 class LinkDispatcher {
 public:
-    // The busy flag is polled this often while a program link waits for
-    // the "Init" list.
+    // The busy flag is polled this often while the start of a program
+    // definition waits for the "Init" list.
     static constexpr int kBusyPollMilliseconds = 100;
     // A program link, listed document or listed program that comes again
     // within this time after it was last started starts nothing (a
@@ -45,16 +46,15 @@ public:
     // UI thread only.
     bool HandleLink(IPageHost& view, const std::string& url);
     // Any navigation, with where it comes from. Every address is logged
-    // first, whatever follows. UI thread only.
+    // first, whatever follows; then one decision says what it leads to.
+    // The start of a program definition waits for the "Init" list (with
+    // the wait cursor) and is decided anew when it had to wait. UI thread
+    // only.
     LinkResult HandleLink(IPageHost& view, const std::string& url, const NavigationSource& source);
 
-    // text: what follows "app:" (as reported). "ok" in any case closes.
-    void HandleAppLink(const std::string& text);
-    // url: the whole "prog:" address.
-    void HandleProgLink(const std::string& url);
-
-    // Carries out a decision (nothing for Load and None).
-    void Act(const LinkDecision& decision);
+    // Carries out a decision: Close closes the window, Program and Open go
+    // to the launcher as they are, Load and None do nothing.
+    void Act(LinkDecision decision);
 
     // A start page, as it was asked for and as WebKit reported it loaded:
     // its origin (or, without one, the page itself) is trusted.
@@ -70,7 +70,9 @@ public:
     void SetClock(Clock clock);
 
 private:
-    void WaitForInitList();
+    // Waits with the wait cursor while the "Init" list runs. True when it
+    // was running at the first look.
+    bool WaitForInitList();
     ExpansionContext Expansion() const;
     // Whether key (a program section in lower case, or an address) was
     // started less than kRepeatInterval ago.

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "browse/Launcher.h"
+#include "browse/LinkDecision.h"
 #include "helpers/LauncherTestSupport.h"
 
 namespace brevola::test {
@@ -35,7 +36,7 @@ protected:
 TEST_F(DirectStart, ProgramReceivesTheSplitParametersAndTheDirectory) {
     Launcher launcher(m_frame);
     const std::string parameters = R"(plain "two words" back\slash \"quoted\" "" end\\ "tail\\" "a""b" )";
-    EXPECT_TRUE(launcher.StartProgram(kRecorder, parameters, m_dir.path().string(), "", "", 0, true));
+    EXPECT_TRUE(launcher.Start(DirectWay(kRecorder, parameters, m_dir.path().string())));
     const auto record = AwaitRecord();
     ASSERT_TRUE(record);
     const std::vector<std::string> expected = {kRecorder, "plain",  "two words", R"(back\slash)", R"("quoted")",
@@ -48,7 +49,7 @@ TEST_F(DirectStart, ProgramReceivesTheSplitParametersAndTheDirectory) {
 
 TEST_F(DirectStart, EmptyParametersGiveNoArguments) {
     Launcher launcher(m_frame);
-    launcher.StartProgram(kRecorder, "", "", "", "", 0, true);
+    launcher.Start(DirectWay(kRecorder));
     const auto record = AwaitRecord();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->args, std::vector<std::string>{kRecorder});
@@ -60,19 +61,25 @@ TEST_F(DirectStart, EmptyParametersGiveNoArguments) {
 
 TEST_F(DirectStart, ProgramAlreadyInQuotesIsUsedAsWritten) {
     Launcher launcher(m_frame);
-    launcher.StartProgram("\"" + kRecorder + "\" first", "second", "", "", "", 0, true);
+    launcher.Start(DirectWay("\"" + kRecorder + "\" first", "second"));
     const auto record = AwaitRecord();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->args, (std::vector<std::string>{kRecorder, "first", "second"}));
 }
 
+// A definition written for Windows: its decision hands the launcher the
+// paths with '/', the parameters as written.
 TEST_F(DirectStart, BackslashesInPathsAreDirectorySeparators) {
     Launcher launcher(m_frame);
-    std::string program = kRecorder;
-    std::replace(program.begin(), program.end(), '/', '\\');
-    std::string directory = m_dir.path().string();
-    std::replace(directory.begin(), directory.end(), '/', '\\');
-    launcher.StartProgram(program, R"(a\b)", directory, "", "", 0, true);
+    ProgramDefinition def;
+    def.Programm = kRecorder;
+    std::replace(def.Programm.begin(), def.Programm.end(), '/', '\\');
+    def.Arbeitsverzeichnis = m_dir.path().string();
+    std::replace(def.Arbeitsverzeichnis.begin(), def.Arbeitsverzeichnis.end(), '/', '\\');
+    def.Parameter = R"(a\b)";
+    const LinkDecision decision = DecideProgramStart(def, ExpansionContext{});
+    ASSERT_STREQ(WayName(decision.way), "direct");
+    launcher.Start(decision);
     const auto record = AwaitRecord();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->args, (std::vector<std::string>{kRecorder, R"(a\b)"}));
@@ -84,8 +91,7 @@ TEST_F(DirectStart, RelativeProgramIsTakenFromOurDirectoryNotTheWorkingDirectory
     const std::string previous = CurrentDir();
     ASSERT_EQ(chdir(exeDir.c_str()), 0);
     Launcher launcher(m_frame);
-    launcher.StartProgram(std::filesystem::path(kRecorder).filename().string().insert(0, "./"), "", m_dir.path().string(),
-                          "", "", 0, true);
+    launcher.Start(DirectWay(std::filesystem::path(kRecorder).filename().string().insert(0, "./"), "", m_dir.path().string()));
     const auto record = AwaitRecord();
     ASSERT_EQ(chdir(previous.c_str()), 0);
     ASSERT_TRUE(record) << (m_frame.Messages().empty() ? "" : m_frame.Messages()[0]);
@@ -94,7 +100,7 @@ TEST_F(DirectStart, RelativeProgramIsTakenFromOurDirectoryNotTheWorkingDirectory
 
 TEST_F(DirectStart, ProgramRunsInASessionOfItsOwnAndIsNotOurChild) {
     Launcher launcher(m_frame);
-    launcher.StartProgram(kRecorder, "", "", "", "", 0, true);
+    launcher.Start(DirectWay(kRecorder));
     const auto record = AwaitRecord();
     ASSERT_TRUE(record);
     EXPECT_NE(record->sid, getsid(0));
@@ -103,7 +109,7 @@ TEST_F(DirectStart, ProgramRunsInASessionOfItsOwnAndIsNotOurChild) {
 
 TEST_F(DirectStart, EndedProgramLeavesNoZombieBehind) {
     Launcher launcher(m_frame);
-    for (int i = 0; i < 3; ++i) launcher.StartProgram(kRecorder, "", "", "", "", 0, true);
+    for (int i = 0; i < 3; ++i) launcher.Start(DirectWay(kRecorder));
     const auto record = AwaitRecord();
     ASSERT_TRUE(record);
     ASSERT_TRUE(WaitIdle(launcher));
@@ -117,14 +123,14 @@ TEST_F(DirectStart, EndedProgramLeavesNoZombieBehind) {
 
 TEST_F(DirectStart, MissingProgramShowsTheSystemTextOnce) {
     Launcher launcher(m_frame);
-    launcher.StartProgram(m_dir / "no-such-program", "x", "", "", "", 0, true);
+    launcher.Start(DirectWay(m_dir / "no-such-program", "x"));
     ASSERT_TRUE(WaitIdle(launcher));
     EXPECT_EQ(m_frame.Messages(), std::vector<std::string>{strerror(ENOENT)});
 }
 
 TEST_F(DirectStart, MissingProgramOnTheSearchPathShowsTheSystemText) {
     Launcher launcher(m_frame);
-    launcher.StartProgram("brevola-no-such-program-anywhere", "", "", "", "", 0, true);
+    launcher.Start(DirectWay("brevola-no-such-program-anywhere"));
     ASSERT_TRUE(WaitIdle(launcher));
     EXPECT_EQ(m_frame.Messages(), std::vector<std::string>{strerror(ENOENT)});
 }
@@ -134,32 +140,25 @@ TEST_F(DirectStart, FileWithoutExecutePermissionShowsTheSystemText) {
     std::ofstream(file) << "#!/bin/sh\necho hello\n";
     chmod(file.c_str(), 0644);
     Launcher launcher(m_frame);
-    launcher.StartProgram(file, "", "", "", "", 0, true);
+    launcher.Start(DirectWay(file));
     ASSERT_TRUE(WaitIdle(launcher));
     EXPECT_EQ(m_frame.Messages(), std::vector<std::string>{strerror(EACCES)});
 }
 
 TEST_F(DirectStart, MissingWorkingDirectoryShowsTheSystemTextAndStartsNothing) {
     Launcher launcher(m_frame);
-    launcher.StartProgram(kRecorder, "", m_dir / "no-such-dir", "", "", 0, true);
+    launcher.Start(DirectWay(kRecorder, "", m_dir / "no-such-dir"));
     ASSERT_TRUE(WaitIdle(launcher));
     EXPECT_EQ(m_frame.Messages(), std::vector<std::string>{strerror(ENOENT)});
     EXPECT_FALSE(FileExists(m_record));
 }
 
-TEST_F(DirectStart, FailureWithoutErrorReportingShowsNothing) {
-    Launcher launcher(m_frame);
-    launcher.StartProgram(m_dir / "no-such-program", "", "", "", "", 0, false);
-    ASSERT_TRUE(WaitIdle(launcher));
-    EXPECT_TRUE(m_frame.Messages().empty());
-}
-
 TEST_F(DirectStart, SeveralStartsRunSideBySide) {
     Launcher launcher(m_frame);
     for (int i = 0; i < 4; ++i)
-        launcher.StartProgram(kRecorder, "--record-to=" + m_dir / ("r" + std::to_string(i)), "", "", "", 0, true);
-    launcher.StartProgram(m_dir / "missing-a", "", "", "", "", 0, true);
-    launcher.StartProgram(m_dir / "missing-b", "", "", "", "", 0, true);
+        launcher.Start(DirectWay(kRecorder, "--record-to=" + m_dir / ("r" + std::to_string(i))));
+    launcher.Start(DirectWay(m_dir / "missing-a"));
+    launcher.Start(DirectWay(m_dir / "missing-b"));
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(WaitFor([&] { return FileExists(m_dir / ("r" + std::to_string(i))); }));
     ASSERT_TRUE(WaitIdle(launcher));
     EXPECT_EQ(m_frame.Messages().size(), 2u);
@@ -181,7 +180,7 @@ TEST_F(DirectStart, WorkerOutlivingTheLauncherReportsToStandardError) {
     // every message lands either in the frame (before) or on standard
     // error (after), never in freed memory.
     constexpr std::size_t kStarts = 8;
-    for (std::size_t i = 0; i < kStarts; ++i) launcher->StartProgram(m_dir / "missing", "", "", "", "", 0, true);
+    for (std::size_t i = 0; i < kStarts; ++i) launcher->Start(DirectWay(m_dir / "missing"));
     launcher.reset();
     const std::size_t inFrame = frame->Messages().size();
     frame.reset();

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "browse/Launcher.h"
+#include "browse/LinkDecision.h"
 #include "helpers/LauncherTestSupport.h"
 #include "platform/Spawn.h"
 
@@ -81,7 +82,7 @@ TEST_F(InterpreterMissing, DirectStartNamesProgramAndInterpreter) {
     const std::string script = m_dir / "start.sh";
     WriteProgram(script, "#!" + kMissingInterpreter + " -e\necho hi\n");
     Launcher launcher(m_frame);
-    launcher.StartProgram(script, "a b", "", "", "", 0, true);
+    launcher.Start(DirectWay(script, "a b"));
     ASSERT_TRUE(WaitIdle(launcher));
     EXPECT_EQ(m_frame.Messages(), std::vector<std::string>{MissingInterpreterText(script, kMissingInterpreter)});
 }
@@ -94,7 +95,7 @@ TEST_F(InterpreterMissing, ScriptFoundOnTheSearchPath) {
     const std::string saved = oldPath ? oldPath : "";
     setenv("PATH", (m_dir / "nothing-here").append(":").append(bin).c_str(), 1);
     Launcher launcher(m_frame);
-    launcher.StartProgram("brevola-test-script", "", "", "", "", 0, true);
+    launcher.Start(DirectWay("brevola-test-script"));
     const bool idle = WaitIdle(launcher);
     if (oldPath) setenv("PATH", saved.c_str(), 1);
     else unsetenv("PATH");
@@ -103,11 +104,18 @@ TEST_F(InterpreterMissing, ScriptFoundOnTheSearchPath) {
               std::vector<std::string>{MissingInterpreterText(bin + "/brevola-test-script", kMissingInterpreter)});
 }
 
-TEST_F(InterpreterMissing, DesktopWayStartsNativeProgramsTheSameWay) {
+// A definition naming such a script: the decision takes it for the native
+// program it is (never for a document of the desktop), and the start says
+// what is missing.
+TEST_F(InterpreterMissing, DefinitionOfTheScriptStartsItAndNamesTheInterpreter) {
     const std::string script = m_dir / "start.sh";
     WriteProgram(script, "#!" + kMissingInterpreter + "\n");
+    ProgramDefinition def;
+    def.Programm = script;
+    const LinkDecision decision = DecideProgramStart(def, ExpansionContext{});
+    ASSERT_STREQ(WayName(decision.way), "direct");
     Launcher launcher(m_frame);
-    launcher.StartProgramWithShell(script, "", "", 0);
+    launcher.Start(decision);
     ASSERT_TRUE(WaitIdle(launcher));
     EXPECT_EQ(m_frame.Messages(), std::vector<std::string>{MissingInterpreterText(script, kMissingInterpreter)});
 }
@@ -118,7 +126,7 @@ TEST_F(InterpreterMissing, ProgramWhoseLoaderIsMissing) {
     ASSERT_FALSE(loader.empty()) << "the recorder names no loader that could be replaced";
     ASSERT_EQ(InterpreterOf(program), loader);
     Launcher launcher(m_frame);
-    launcher.StartProgram(program, "", "", "", "", 0, true);
+    launcher.Start(DirectWay(program));
     ASSERT_TRUE(WaitIdle(launcher));
     EXPECT_EQ(m_frame.Messages(), std::vector<std::string>{MissingInterpreterText(program, loader)});
 }
@@ -129,8 +137,8 @@ TEST_F(InterpreterMissing, OtherMissingThingsKeepTheSystemText) {
     const std::string script = m_dir / "ok.sh";
     WriteProgram(script, "#!/bin/sh\nexit 0\n");
     Launcher launcher(m_frame);
-    launcher.StartProgram(script, "", m_dir / "no-such-dir", "", "", 0, true);
-    launcher.StartProgram(m_dir / "no-such-program", "", "", "", "", 0, true);
+    launcher.Start(DirectWay(script, "", m_dir / "no-such-dir"));
+    launcher.Start(DirectWay(m_dir / "no-such-program"));
     ASSERT_TRUE(WaitIdle(launcher));
     EXPECT_EQ(m_frame.Messages(), (std::vector<std::string>{strerror(ENOENT), strerror(ENOENT)}));
 }

@@ -153,7 +153,7 @@ bool LogonStart::s_ready = false;
 
 TEST_F(LogonStart, RightPasswordRunsTheProgramAsTheAccount) {
     Launcher launcher(m_frame);
-    launcher.StartProgram(s_recorder, RecorderParameters(1500) + " \"an arg\"", m_out, s_user, kPassword, 0, true);
+    launcher.Start(LogonWay(s_recorder, RecorderParameters(1500) + " \"an arg\"", m_out, s_user, kPassword));
     ASSERT_TRUE(WaitFor([&] { return FileExists(m_record); })) << ::testing::PrintToString(m_frame.Messages());
     const auto record = ReadRecord(m_record);
     ASSERT_TRUE(record);
@@ -196,7 +196,7 @@ TEST_F(LogonStart, RightPasswordRunsTheProgramAsTheAccount) {
 
 TEST_F(LogonStart, EmptyWorkingDirectoryIsOurCurrentDirectory) {
     Launcher launcher(m_frame);
-    launcher.StartProgram(s_recorder, RecorderParameters(), "", s_user, kPassword, 0, true);
+    launcher.Start(LogonWay(s_recorder, RecorderParameters(), "", s_user, kPassword));
     ASSERT_TRUE(WaitFor([&] { return FileExists(m_record); })) << ::testing::PrintToString(m_frame.Messages());
     const auto record = ReadRecord(m_record);
     ASSERT_TRUE(record);
@@ -206,7 +206,7 @@ TEST_F(LogonStart, EmptyWorkingDirectoryIsOurCurrentDirectory) {
 TEST_F(LogonStart, WrongPasswordShowsThePamTextAndStartsNothing) {
     Launcher launcher(m_frame);
     const std::string wrong = kPassword + "-wrong";
-    launcher.StartProgram(s_recorder, RecorderParameters(), m_out, s_user, wrong, 0, true);
+    launcher.Start(LogonWay(s_recorder, RecorderParameters(), m_out, s_user, wrong));
     ASSERT_TRUE(WaitIdle(launcher));
     EXPECT_EQ(m_frame.Messages(), std::vector<std::string>{pam_strerror(nullptr, PAM_AUTH_ERR)});
     EXPECT_FALSE(FileExists(m_record));
@@ -215,19 +215,12 @@ TEST_F(LogonStart, WrongPasswordShowsThePamTextAndStartsNothing) {
 
 TEST_F(LogonStart, UnknownAccountShowsThePamTextAndStartsNothing) {
     Launcher launcher(m_frame);
-    launcher.StartProgram(s_recorder, RecorderParameters(), m_out, s_user + "x", kPassword, 0, true);
+    launcher.Start(LogonWay(s_recorder, RecorderParameters(), m_out, s_user + "x", kPassword));
     ASSERT_TRUE(WaitIdle(launcher));
     ASSERT_EQ(m_frame.Messages().size(), 1u);
     EXPECT_FALSE(m_frame.Messages()[0].empty());
     EXPECT_FALSE(FileExists(m_record));
     ExpectNoMessageContainsThePassword();
-}
-
-TEST_F(LogonStart, WithoutErrorReportingAFailureShowsNothing) {
-    Launcher launcher(m_frame);
-    launcher.StartProgram(s_recorder, RecorderParameters(), m_out, s_user, "wrong", 0, false);
-    ASSERT_TRUE(WaitIdle(launcher));
-    EXPECT_TRUE(m_frame.Messages().empty());
 }
 
 // The limits count UTF-16 units: 127 for user name and password, 259 for
@@ -252,7 +245,7 @@ TEST_F(LogonStart, TextsOverTheLimitsAreRefusedWithoutStarting) {
     for (const auto& c : cases) {
         RecordingFrameHost frame;
         Launcher launcher(frame);
-        launcher.StartProgram(s_recorder, c.parameters, c.directory, c.user, c.password, 0, true);
+        launcher.Start(LogonWay(s_recorder, c.parameters, c.directory, c.user, c.password));
         ASSERT_TRUE(WaitIdle(launcher));
         EXPECT_EQ(frame.Messages(), std::vector<std::string>{refused});
         for (const auto& m : frame.Messages()) {
@@ -268,7 +261,7 @@ TEST_F(LogonStart, TextsAtTheLimitsAreNotRefused) {
     std::string umlauts;
     for (int i = 0; i < 127; ++i) umlauts += "\xC3\xA4";
     Launcher launcher(m_frame);
-    launcher.StartProgram(s_recorder, RecorderParameters(), m_out, umlauts, std::string(127, 'p'), 0, true);
+    launcher.Start(LogonWay(s_recorder, RecorderParameters(), m_out, umlauts, std::string(127, 'p')));
     ASSERT_TRUE(WaitIdle(launcher));
     ASSERT_EQ(m_frame.Messages().size(), 1u);
     EXPECT_NE(m_frame.Messages()[0], strerror(E2BIG));
@@ -329,7 +322,7 @@ TEST_F(LogonStart, StandardStreamsAreTheNullDeviceAndNoDescriptorOfOursIsPassedO
     bool started = false;
     {
         StandardStreamsToFile redirect(ours);
-        launcher.StartProgram(s_recorder, WaitingRecorderParameters(), m_out, s_user, kPassword, 0, true);
+        launcher.Start(LogonWay(s_recorder, WaitingRecorderParameters(), m_out, s_user, kPassword));
         started = WaitFor([&] { return FileExists(m_record); });
     }
     close(heldFd);
@@ -371,7 +364,7 @@ TEST_F(LogonStart, StandardStreamsAreTheNullDeviceAndNoDescriptorOfOursIsPassedO
 TEST_F(LogonStart, SessionIsOpenedBeforeTheProgramAndClosedAfterItEnds) {
     const std::string service = InstallObservingService();
     Launcher launcher(m_frame, service);
-    launcher.StartProgram(s_recorder, WaitingRecorderParameters(), m_out, s_user, kPassword, 0, true);
+    launcher.Start(LogonWay(s_recorder, WaitingRecorderParameters(), m_out, s_user, kPassword));
     ASSERT_TRUE(WaitFor([&] { return Events().size() >= 4; })) << ::testing::PrintToString(m_frame.Messages());
     // The program waits for the release: its session is still open.
     EXPECT_EQ(Events(), (std::vector<std::string>{"auth", "account", "open_session", "start"}));
@@ -395,7 +388,7 @@ TEST_F(LogonStart, SessionIsOpenedBeforeTheProgramAndClosedAfterItEnds) {
 TEST_F(LogonStart, FailedStartClosesTheSessionAgain) {
     const std::string service = InstallObservingService();
     Launcher launcher(m_frame, service);
-    launcher.StartProgram(m_out + "/no-such-program", "", m_out, s_user, kPassword, 0, true);
+    launcher.Start(LogonWay(m_out + "/no-such-program", "", m_out, s_user, kPassword));
     ASSERT_TRUE(WaitIdle(launcher));
     EXPECT_EQ(m_frame.Messages(), std::vector<std::string>{strerror(ENOENT)});
     ASSERT_TRUE(WaitFor([&] { return Events().size() >= 4; }));
@@ -409,8 +402,7 @@ TEST_F(LogonStart, SeveralStartsEachHoldTheirOwnSession) {
     Launcher launcher(m_frame, service);
     constexpr int kStarts = 3;
     for (int i = 0; i < kStarts; ++i)
-        launcher.StartProgram(s_recorder, "--record-to=r" + std::to_string(i) + " --wait-for=release --append-to=events",
-                              m_out, s_user, kPassword, 0, true);
+        launcher.Start(LogonWay(s_recorder, "--record-to=r" + std::to_string(i) + " --wait-for=release --append-to=events", m_out, s_user, kPassword));
     for (int i = 0; i < kStarts; ++i)
         ASSERT_TRUE(WaitFor([&] { return FileExists(m_out + "/r" + std::to_string(i)); }))
             << ::testing::PrintToString(m_frame.Messages());
@@ -437,7 +429,7 @@ TEST_F(LogonStart, ProgramAndSessionOutliveTheStartingProcess) {
     if (starter == 0) {
         RecordingFrameHost frame;
         Launcher launcher(frame, service);
-        launcher.StartProgram(s_recorder, WaitingRecorderParameters(), m_out, s_user, kPassword, 0, true);
+        launcher.Start(LogonWay(s_recorder, WaitingRecorderParameters(), m_out, s_user, kPassword));
         _exit(WaitFor([&] { return FileExists(m_record); }) ? 0 : 1);
     }
     int status = 0;
@@ -489,7 +481,7 @@ TEST_F(LogonStart, EachFailingPamStepStopsTheStartWithItsText) {
         const std::string service = InstallService(c.stack);
         RecordingFrameHost frame;
         Launcher launcher(frame, service);
-        launcher.StartProgram(s_recorder, RecorderParameters(), m_out, s_user, kPassword, 0, true);
+        launcher.Start(LogonWay(s_recorder, RecorderParameters(), m_out, s_user, kPassword));
         ASSERT_TRUE(WaitIdle(launcher));
         EXPECT_EQ(frame.Messages(), std::vector<std::string>{pam_strerror(nullptr, c.code)});
         EXPECT_FALSE(FileExists(m_record));
@@ -502,7 +494,7 @@ TEST(LogonWithoutPrivilege, IsRefusedWithTheSystemText) {
     auto run = [] {
         RecordingFrameHost frame;
         Launcher launcher(frame);
-        launcher.StartProgram(kRecorder, "", "", "someone", "secret", 0, true);
+        launcher.Start(LogonWay(kRecorder, "", "", "someone", "secret"));
         if (!WaitIdle(launcher)) return 2;
         return frame.Messages() == std::vector<std::string>{strerror(EPERM)} ? 0 : 1;
     };

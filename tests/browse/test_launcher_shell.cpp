@@ -1,13 +1,16 @@
 // Starts through the desktop: documents with their default application
 // (a test application registered in a temporary XDG directory), native
-// programs directly, elevated starts through pkexec.
+// programs of definitions directly, elevated starts through pkexec.
 #include <gtest/gtest.h>
 #include <string.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <fstream>
+#include <utility>
 
 #include "browse/Launcher.h"
+#include "browse/LinkDecision.h"
 #include "platform/Desktop.h"
 #include "helpers/LauncherTestSupport.h"
 
@@ -61,7 +64,7 @@ TEST_F(ShellStart, DocumentOpensWithItsDefaultApplication) {
     const std::string document = m_dir / "read me.txt";
     std::ofstream(document) << "hello\n";
     Launcher launcher(m_frame);
-    launcher.StartProgramWithShell(document, "ignored", "", 0);
+    launcher.Start(ShellWay(document, "ignored"));
     ASSERT_TRUE(WaitFor([&] { return FileExists(m_record); })) << ::testing::PrintToString(m_frame.Messages());
     const auto record = ReadRecord(m_record);
     ASSERT_TRUE(record);
@@ -72,12 +75,26 @@ TEST_F(ShellStart, DocumentOpensWithItsDefaultApplication) {
     EXPECT_TRUE(ZombieChildrenOf(getpid()).empty());
 }
 
+// A listed document (the Open decision): the file, with nothing else.
+TEST_F(ShellStart, ListedDocumentOpensWithItsDefaultApplication) {
+    const std::string document = m_dir / "liste.txt";
+    std::ofstream(document) << "hello\n";
+    Launcher launcher(m_frame);
+    EXPECT_TRUE(launcher.Start(OpenDocument(document)));
+    ASSERT_TRUE(WaitFor([&] { return FileExists(m_record); })) << ::testing::PrintToString(m_frame.Messages());
+    const auto record = ReadRecord(m_record);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->args, (std::vector<std::string>{kRecorder, document}));
+    ASSERT_TRUE(WaitIdle(launcher));
+    EXPECT_TRUE(m_frame.Messages().empty());
+}
+
 TEST_F(ShellStart, RelativeDocumentIsTakenFromOurCurrentDirectory) {
     std::ofstream(m_dir / "doc.txt") << "hello\n";
     const std::string previous = CurrentDir();
     ASSERT_EQ(chdir(m_dir.path().c_str()), 0);
     Launcher launcher(m_frame);
-    launcher.StartProgramWithShell("doc.txt", "", "", 0);
+    launcher.Start(ShellWay("doc.txt"));
     const bool started = WaitFor([&] { return FileExists(m_record); });
     ASSERT_TRUE(WaitIdle(launcher));
     ASSERT_EQ(chdir(previous.c_str()), 0);
@@ -90,7 +107,7 @@ TEST_F(ShellStart, RelativeDocumentIsTakenFromOurCurrentDirectory) {
 
 TEST_F(ShellStart, MissingDocumentShowsTheDesktopsMessage) {
     Launcher launcher(m_frame);
-    launcher.StartProgramWithShell(m_dir / "missing.txt", "", "", 0);
+    launcher.Start(ShellWay(m_dir / "missing.txt"));
     ASSERT_TRUE(WaitIdle(launcher));
     ASSERT_EQ(m_frame.Messages().size(), 1u);
     EXPECT_NE(m_frame.Messages()[0].find("missing.txt"), std::string::npos) << m_frame.Messages()[0];
@@ -99,14 +116,27 @@ TEST_F(ShellStart, MissingDocumentShowsTheDesktopsMessage) {
 
 TEST_F(ShellStart, EmptyProgramShowsTheSystemText) {
     Launcher launcher(m_frame);
-    launcher.StartProgramWithShell("", "x", "", 0);
+    launcher.Start(ShellWay("", "x"));
     ASSERT_TRUE(WaitIdle(launcher));
     EXPECT_EQ(m_frame.Messages(), std::vector<std::string>{strerror(ENOENT)});
 }
 
+// A definition whose program is a native program: decided for the direct
+// way, never handed to the desktop as a document.
+LinkDecision DefinitionStart(const std::string& program, const std::string& parameters,
+                             const std::string& directory) {
+    ProgramDefinition def;
+    def.Programm = program;
+    def.Parameter = parameters;
+    def.Arbeitsverzeichnis = directory;
+    return DecideProgramStart(def, ExpansionContext{});
+}
+
 TEST_F(ShellStart, NativeProgramStartsDirectlyWithItsParameters) {
+    const LinkDecision decision = DefinitionStart(kRecorder, R"(a "b c" d\"e)", m_dir.path().string());
+    ASSERT_STREQ(WayName(decision.way), "direct");
     Launcher launcher(m_frame);
-    launcher.StartProgramWithShell(kRecorder, R"(a "b c" d\"e)", m_dir.path().string(), 0);
+    launcher.Start(decision);
     ASSERT_TRUE(WaitFor([&] { return FileExists(m_record); })) << ::testing::PrintToString(m_frame.Messages());
     const auto record = ReadRecord(m_record);
     ASSERT_TRUE(record);
@@ -118,32 +148,75 @@ TEST_F(ShellStart, NativeProgramStartsDirectlyWithItsParameters) {
 }
 
 TEST_F(ShellStart, NativeProgramInAMissingDirectoryShowsTheSystemText) {
+    const LinkDecision decision = DefinitionStart(kRecorder, "", m_dir / "missing");
+    ASSERT_STREQ(WayName(decision.way), "direct");
     Launcher launcher(m_frame);
-    launcher.StartProgramWithShell(kRecorder, "", m_dir / "missing", 0);
+    launcher.Start(decision);
     ASSERT_TRUE(WaitIdle(launcher));
     EXPECT_EQ(m_frame.Messages(), std::vector<std::string>{strerror(ENOENT)});
 }
 
-// Bit 0: through pkexec. Where polkit can authorise it, the program runs
-// (as root, with its arguments); where it cannot, pkexec's own text is
-// shown and nothing runs.
+// The system's pkexec, as the elevated way finds it; empty when there is none.
+std::string SystemPkexec() {
+    for (const char* path : {"/usr/bin/pkexec", "/bin/pkexec"})
+        if (access(path, X_OK) == 0) return path;
+    return {};
+}
+
+// Runs a program without a shell, standard input and output the null
+// device; its exit status, and its standard error without trailing
+// white space.
+std::pair<int, std::string> RunCapturingErrors(const std::vector<std::string>& argv, const std::string& errorFile) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return {-1, strerror(rc)};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::string text = ReadWholeFile(errorFile);
+    while (!text.empty() && isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+// Runas: through the system's pkexec, with the program's full path and its
+// arguments. What pkexec does here is first asked of pkexec itself, with
+// the same program and arguments: where it runs the program (as root), the
+// start must run it the same way and show nothing; where it gives up (no
+// polkit authority, no authorisation), the start must show exactly
+// pkexec's own text and run nothing.
 TEST_F(ShellStart, ElevatedStartGoesThroughPkexec) {
-    if (access("/usr/bin/pkexec", X_OK) != 0) GTEST_SKIP() << "pkexec is not installed";
+    const std::string pkexec = SystemPkexec();
+    if (pkexec.empty()) GTEST_SKIP() << "pkexec is not installed";
     chmod(m_dir.path().c_str(), 0777);
+    const std::string probeRecord = m_dir / "probe-record";
+    const auto [status, pkexecText] =
+        RunCapturingErrors({pkexec, kRecorder, "--record-to=" + probeRecord, "x y"}, m_dir / "probe-errors");
+    const bool authorised = status == 0 && FileExists(probeRecord);
+    RecordProperty("pkexec", authorised ? "runs programs" : pkexecText);
+    if (!authorised) {
+        ASSERT_FALSE(pkexecText.empty()) << "pkexec failed (status " << status << ") without saying why";
+    }
+
     Launcher launcher(m_frame);
-    launcher.StartProgramWithShell(kRecorder, "--record-to=" + m_record + " \"x y\"", "", 1);
+    EXPECT_TRUE(launcher.Start(RunasWay(kRecorder, "--record-to=" + m_record + " \"x y\"")));
     ASSERT_TRUE(WaitIdle(launcher));
-    const auto messages = m_frame.Messages();
-    if (messages.empty()) {
+    if (authorised) {
+        EXPECT_TRUE(m_frame.Messages().empty()) << m_frame.Messages()[0];
         ASSERT_TRUE(WaitFor([&] { return FileExists(m_record); }));
         const auto record = ReadRecord(m_record);
         ASSERT_TRUE(record);
         EXPECT_EQ(record->uid, 0u);
         EXPECT_EQ(record->args, (std::vector<std::string>{kRecorder, "--record-to=" + m_record, "x y"}));
     } else {
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_FALSE(messages[0].empty());
-        RecordProperty("pkexec", messages[0]);
+        EXPECT_EQ(m_frame.Messages(), std::vector<std::string>{pkexecText});
         EXPECT_FALSE(FileExists(m_record));
     }
 }
@@ -160,7 +233,7 @@ TEST_F(ShellStart, ElevatedStartNeverRunsAPkexecFromTheSearchPath) {
     const std::string saved = oldPath ? oldPath : "";
     setenv("PATH", (bin + ":" + saved).c_str(), 1);
     Launcher launcher(m_frame);
-    launcher.StartProgramWithShell(kRecorder, "--record-to=" + m_record, "", 1);
+    launcher.Start(RunasWay(kRecorder, "--record-to=" + m_record));
     const bool idle = WaitIdle(launcher);
     if (oldPath)
         setenv("PATH", saved.c_str(), 1);

@@ -82,7 +82,7 @@ TEST_F(ForegroundStep, WindowShownLateIsRaisedAndFocusedThenTheWorkerEnds) {
     const std::string marker = m_dir / "window";
 
     Launcher launcher(m_frame);
-    launcher.StartProgram(kWindowProgram, "1500 " + marker + " 60000", "", "", "", 0, true);
+    launcher.Start(DirectWay(kWindowProgram, "1500 " + marker + " 60000"));
     EXPECT_EQ(launcher.RunningStarts(), 1);
     ASSERT_TRUE(WaitIdle(launcher));
 
@@ -101,7 +101,7 @@ TEST_F(ForegroundStep, WindowShownLateIsRaisedAndFocusedThenTheWorkerEnds) {
 TEST_F(ForegroundStep, ProgramWithoutWindowKeepsTheWorkerUntilItEnds) {
     const std::string record = m_dir / "record";
     Launcher launcher(m_frame);
-    launcher.StartProgram(kRecorder, "--record-to=" + record + " --linger-ms=800", "", "", "", 0, true);
+    launcher.Start(DirectWay(kRecorder, "--record-to=" + record + " --linger-ms=800"));
     ASSERT_TRUE(WaitIdle(launcher));
     // The worker is done only once the program has ended.
     const auto r = ReadRecord(record);
@@ -114,7 +114,7 @@ TEST_F(ForegroundStep, WindowsOfOtherProcessesAreLeftAlone) {
     const Window cover = ShowCoverWindow();
     const std::string record = m_dir / "record";
     Launcher launcher(m_frame);
-    launcher.StartProgram(kRecorder, "--record-to=" + record + " --linger-ms=300", "", "", "", 0, true);
+    launcher.Start(DirectWay(kRecorder, "--record-to=" + record + " --linger-ms=300"));
     ASSERT_TRUE(WaitIdle(launcher));
     EXPECT_EQ(FocusWindow(), cover);
     EXPECT_EQ(TopWindow(), cover);

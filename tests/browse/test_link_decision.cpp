@@ -329,6 +329,28 @@ TEST_F(LinkDecisionTest, CurrentDirectoryComesBeforePath)
     EXPECT_EQ(d.directory, "https://example.invalid/");
 }
 
+// A start read from a definition names the section it was read from (its
+// start waits for the "Init" list); a listed program names none.
+TEST_F(LinkDecisionTest, ProgramsOfDefinitionsNameTheirSection)
+{
+    const std::string settings = "[Ext]\nExt=.sh\n[prog:B\xC3\xBCro Editor]\nProgramm=$T/tools/calc.sh\n"
+                                 "[prog:Hoch]\nProgramm=$T/tools/calc.sh\nFlags=1\n"
+                                 "[prog:Doc]\nProgramm=$T/docs/x.doc\n";
+    const std::pair<const char*, const char*> rows[] = {
+        {"prog:B%C3%BCro%20Editor", "prog:B\xC3\xBCro Editor"},
+        {"PROG:b%C3%BCro editor", "PROG:b\xC3\xBCro editor"},
+        {"prog:Hoch", "prog:Hoch"},
+        {"prog:Doc", "prog:Doc"},
+        {"$T/tools/calc.sh#a", ""},
+    };
+    for (const auto& [address, section] : rows) {
+        const LinkDecision d = Decide(address, settings, "");
+        EXPECT_EQ(d.action, LinkAction::Program) << address;
+        EXPECT_EQ(d.section, section) << address;
+    }
+    EXPECT_EQ(Decide("prog:Nix", settings, "").section, "");
+}
+
 TEST_F(LinkDecisionTest, SettingsChangesApplyToTheNextAddress)
 {
     EXPECT_EQ(Decide("$T/docs/x.doc", "[Ext]\nExt=.pdf\n", "").action, LinkAction::Load);

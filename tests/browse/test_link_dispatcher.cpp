@@ -19,6 +19,7 @@
 
 #include "BrowseTestSupport.h"
 #include "browse/LinkDispatcher.h"
+#include "log/LogReader.h"
 
 namespace brevola {
 namespace {
@@ -117,27 +118,28 @@ protected:
         std::ofstream(m_app.m_settings.m_strSettingsFile) << text;
     }
 
-    // The text field of every log record, in order.
+    // The text field of every log record, in order, as the log reader
+    // reads the file back. A record is "time";"user";"addresses";"text"
+    // and CR LF; the text follows the user and the addresses the log was
+    // opened with.
     std::vector<std::string> LoggedTexts()
     {
-        const std::string data = ReadFile(m_logFile);
+        const LogDecodeResult log = DecodeLogRecords(ReadFile(m_logFile), m_app.m_log.m_strKey);
+        EXPECT_TRUE(log.complete) << log.fault;
+        const std::string before =
+            "\";\"" + m_app.m_log.m_strUser + "\";\"" + m_app.m_log.m_strAddresses + "\";\"";
+        const std::string after = "\"\r\n";
         std::vector<std::string> texts;
-        std::size_t pos = 0;
-        while (pos + 4 <= data.size()) {
-            std::uint32_t n = 0;
-            for (int i = 3; i >= 0; --i) n = (n << 8) | static_cast<unsigned char>(data[pos + i]);
-            pos += 4;
-            if (pos + n > data.size()) break;
-            std::string line = data.substr(pos, n);
-            pos += n;
-            ScrambleBytes(reinterpret_cast<unsigned char*>(line.data()), line.size(),
-                          m_app.m_log.m_strKey);
-            // "time";"user";"addresses";"text"\r\n
-            std::size_t start = line.find("\";\"");
-            for (int field = 0; field < 2 && start != std::string::npos; ++field)
-                start = line.find("\";\"", start + 3);
-            if (start == std::string::npos || line.size() < start + 6) continue;
-            texts.push_back(line.substr(start + 3, line.size() - (start + 3) - 3));
+        for (const LogRecord& record : log.records) {
+            const std::string& line = record.line;
+            const std::size_t start = line.find(before);
+            const bool whole = start != std::string::npos &&
+                               line.size() >= start + before.size() + after.size() &&
+                               line.compare(line.size() - after.size(), after.size(), after) == 0;
+            EXPECT_TRUE(whole) << "record at " << record.offset << ": " << line;
+            if (!whole) continue;
+            texts.push_back(line.substr(start + before.size(),
+                                        line.size() - start - before.size() - after.size()));
         }
         return texts;
     }

@@ -288,7 +288,7 @@ void FillDatesAndSize(const std::string& url, JSCValue* record, DocumentData& do
     } else if (!StartsWithNoCase(url, "http:") && !StartsWithNoCase(url, "https:")) {
         // A document that was not received (about:blank, an inline frame
         // written by its parent) has no bytes of its own.
-        p[at(docprop::kFileSize)] = "0";
+        p[at(docprop::kFileSize)].emplace(1, '0');
     }
 }
 

@@ -24,6 +24,7 @@
 
 #include "browse/FrameHost.h"
 #include "browse/Launcher.h"
+#include "browse/LinkDecision.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -51,6 +52,44 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_messages;
 };
+
+// Decisions made by hand, as the launcher receives them from the
+// dispatcher: a program start on each of the four ways, and a document.
+inline LinkDecision ProgramStart(StartWay way, const std::string& program, const std::string& parameters,
+                                 const std::string& directory) {
+    LinkDecision d;
+    d.action = LinkAction::Program;
+    d.way = way;
+    d.program = program;
+    d.parameters = parameters;
+    d.directory = directory;
+    return d;
+}
+inline LinkDecision DirectWay(const std::string& program, const std::string& parameters = "",
+                              const std::string& directory = "") {
+    return ProgramStart(StartWay::Direct, program, parameters, directory);
+}
+inline LinkDecision LogonWay(const std::string& program, const std::string& parameters, const std::string& directory,
+                             const std::string& user, const std::string& password) {
+    LinkDecision d = ProgramStart(StartWay::Logon, program, parameters, directory);
+    d.user = user;
+    d.password = password;
+    return d;
+}
+inline LinkDecision ShellWay(const std::string& program, const std::string& parameters = "",
+                             const std::string& directory = "") {
+    return ProgramStart(StartWay::Shell, program, parameters, directory);
+}
+inline LinkDecision RunasWay(const std::string& program, const std::string& parameters = "",
+                             const std::string& directory = "") {
+    return ProgramStart(StartWay::Runas, program, parameters, directory);
+}
+inline LinkDecision OpenDocument(const std::string& file) {
+    LinkDecision d;
+    d.action = LinkAction::Open;
+    d.file = file;
+    return d;
+}
 
 // Polls the condition until it holds; the limit only keeps a broken build
 // from hanging the test run.
