@@ -1,4 +1,5 @@
 #include "browse/Launcher.h"
+#include "platform/Utf8.h"
 
 #include <errno.h>
 #include <unistd.h>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "platform/CommandLineSplit.h"
+#include "platform/Account.h"
 #include "platform/Desktop.h"
+#include "platform/Paths.h"
 #include "platform/Logon.h"
 #include "platform/Spawn.h"
 #include "platform/X11Foreground.h"
@@ -73,16 +76,6 @@ struct RequestDisposer {
 using RequestPtr = std::unique_ptr<LinkDecision, RequestDisposer>;
 
 using Procedure = void (*)(Launcher::Impl&, LinkDecision&);
-
-// Length of a UTF-8 text in UTF-16 code units.
-std::size_t Utf16Length(const std::string& text) {
-    std::size_t units = 0;
-    for (unsigned char c : text) {
-        if ((c & 0xC0) == 0x80) continue;  // continuation byte
-        units += (c >= 0xF0) ? 2 : 1;
-    }
-    return units;
-}
 
 // The command line of the direct ways: the program in double quotes (kept
 // as it is when it already begins with one), a blank, the parameters.

@@ -3,8 +3,7 @@
 #include <optional>
 
 #include "app/Util.h"
-#include "platform/Desktop.h"
-#include "platform/SearchPath.h"
+#include "platform/Paths.h"
 
 namespace brevola {
 

@@ -1,4 +1,5 @@
 #include "browse/TrustedOrigins.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 
@@ -232,10 +233,8 @@ std::string RefusedActionText(std::string_view url)
     std::string_view shown = url;
     bool cut = false;
     if (shown.size() > kRefusedAddressLimit) {
-        std::size_t end = kRefusedAddressLimit;
         // Not inside a UTF-8 sequence.
-        while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80) --end;
-        shown = shown.substr(0, end);
+        shown = CutBeforeContinuation(shown, kRefusedAddressLimit);
         cut = true;
     }
     for (char c : shown) text += (c == '\r' || c == '\n' || c == '\t') ? ' ' : c;

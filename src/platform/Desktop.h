@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-// HasUriScheme, which tells the addresses these open from paths.
-#include "platform/Paths.h"
 
 namespace brevola {
 

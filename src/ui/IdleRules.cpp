@@ -1,4 +1,5 @@
 #include "ui/IdleRules.h"
+#include "platform/Utf8.h"
 
 #include "app/Problems.h"
 
@@ -26,10 +27,7 @@ std::string Quoted(std::string_view text)
     if (text.size() <= kQuotedBytes)
         return "\"" + std::string(text) + "\"";
     // Cut before a UTF-8 continuation byte, never inside a character.
-    std::size_t cut = kQuotedBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return "\"" + std::string(text.substr(0, cut)) + "...\"";
+    return "\"" + std::string(CutBeforeContinuation(text, kQuotedBytes)) + "...\"";
 }
 
 }  // namespace

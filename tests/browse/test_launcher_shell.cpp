@@ -12,6 +12,7 @@
 #include "browse/Launcher.h"
 #include "browse/LinkDecision.h"
 #include "platform/Desktop.h"
+#include "platform/Paths.h"
 #include "helpers/LauncherTestSupport.h"
 
 namespace brevola::test {
