@@ -121,9 +121,15 @@ bool CBrevolaApp::StartInitList() {
 }
 
 int CBrevolaApp::InitListThread(CBrevolaApp* app) {
-    RunCommandList(app->m_settings, app->Dirs(), "Init", &app->m_bStopInit);
+    RunCommandList(app->m_settings, app->Expansion(), "Init", &app->m_bStopInit);
     app->m_bInitRunning = false;
     return 0;
+}
+
+AppContext CBrevolaApp::Context()
+{
+    return AppContext{m_settings, Expansion(), m_log, m_bInitRunning, m_bTwoPanes, m_strExePath,
+                      m_lpCmdLine};
 }
 
 int CBrevolaApp::ExitInstance() {
@@ -139,7 +145,7 @@ int CBrevolaApp::ExitInstance() {
     if (m_initThread.joinable()) {
         m_initThread.join();
     }
-    RunCommandList(m_settings, Dirs(), "Exit");
+    RunCommandList(m_settings, Expansion(), "Exit");
     m_log.Write(kEndRecord);
     return 0;
 }

@@ -25,6 +25,21 @@ struct StartupPlan {
     std::vector<std::string> startPages;  // resolved, in command-line order
 };
 
+// What the window and the link actions use of the application: the
+// decisions of start-up and the services that outlive the window. The
+// references point into the application object (or, in tests, into the
+// test's own objects) and must outlive the users of the context.
+struct AppContext {
+    const Settings& settings;  // settings.m_strSettingsFile is the settings file
+    ExpansionContext expansion;
+    CLogDatei& log;
+    // Set while the "Init" list runs; a program start waits for it.
+    const std::atomic<bool>& initRunning;
+    bool twoPanes = true;
+    std::string exePath;      // full path of the executable
+    std::string commandLine;  // the arguments as the about box shows them
+};
+
 class CBrevolaApp {
 public:
     CBrevolaApp() = default;
@@ -51,19 +66,31 @@ public:
     // lines and wait for it, run the "Exit" list, write the end record.
     int ExitInstance();
 
-    PlaceholderDirs Dirs() const { return {m_strExeDir, m_strTempDir}; }
+    // Where %PathExe%, %PathTemp% and environment references point.
+    ExpansionContext Expansion() const { return {m_strExeDir, m_strTempDir, ProcessEnvironment()}; }
 
+    // The context the window and the link actions work in.
+    AppContext Context();
+
+    bool TwoPanes() const { return m_bTwoPanes; }
+    const Settings& GetSettings() const { return m_settings; }
+    const std::string& ExeDir() const { return m_strExeDir; }
+    const std::string& TempDir() const { return m_strTempDir; }
+    const std::string& ExePath() const { return m_strExePath; }
+    const std::string& CommandLineText() const { return m_lpCmdLine; }
+    bool InitRunning() const { return m_bInitRunning.load(); }
+    const CLogDatei& Log() const { return m_log; }
+
+private:
     bool m_bTwoPanes = true;
     Settings m_settings;  // m_settings.m_strSettingsFile is the settings file
     std::string m_strExeDir;
     std::string m_strTempDir;
     std::atomic<bool> m_bInitRunning{false};
     CLogDatei m_log;
-
     std::string m_strExePath;  // full path of the executable
     std::string m_lpCmdLine;   // the arguments as the about box shows them
 
-private:
     std::thread m_initThread;
     std::atomic<bool> m_bStopInit{false};
     bool m_bExited = false;

@@ -286,7 +286,7 @@ FileCommandResult ExecuteFileCommand(const std::string& line) {
 
 bool RunFileCommand(const std::string& line) { return ExecuteFileCommand(line).ok; }
 
-void RunCommandList(const Settings& settings, const PlaceholderDirs& dirs,
+void RunCommandList(const Settings& settings, const ExpansionContext& dirs,
                     const std::string& section, const std::atomic<bool>* stop) {
     for (unsigned long n = 1;; ++n) {
         if (stop != nullptr && stop->load()) {
@@ -296,7 +296,7 @@ void RunCommandList(const Settings& settings, const PlaceholderDirs& dirs,
         if (line.empty()) {
             return;
         }
-        const FileCommandResult result = ExecuteFileCommand(ExpandPlaceholders(line, dirs.exeDir, dirs.tempDir));
+        const FileCommandResult result = ExecuteFileCommand(ExpandPlaceholders(line, dirs.exeDir, dirs.tempDir, dirs.env));
         if (!result.ok) {
             ReportProblem(section + " line " + std::to_string(n), result.problem);
         }

@@ -4,14 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "app/Placeholders.h"
 #include "app/Settings.h"
 
 namespace brevola {
-
-struct PlaceholderDirs {
-    std::string exeDir;
-    std::string tempDir;
-};
 
 // One command line taken apart: "Copy source#destination", "Delete path",
 // "MkDir path", "RmDir path". The command word is matched in any case and
@@ -48,7 +44,7 @@ bool RunFileCommand(const std::string& line);
 // it is reported as one line on standard error, "brevola: <section> line
 // <n>: <problem>". stop, when given and set, ends the list between two
 // lines.
-void RunCommandList(const Settings& settings, const PlaceholderDirs& dirs,
+void RunCommandList(const Settings& settings, const ExpansionContext& dirs,
                     const std::string& section, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace brevola

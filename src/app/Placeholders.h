@@ -13,6 +13,13 @@ namespace brevola {
 inline constexpr std::size_t kMaxExpandedLength = 32768;
 inline constexpr int kMaxEnvironmentPasses = 1000;
 
+// Where %PathExe%, %PathTemp% and environment references point.
+struct ExpansionContext {
+    std::string exeDir;
+    std::string tempDir;
+    EnvLookup env = ProcessEnvironment();
+};
+
 std::string ExpandPlaceholders(std::string_view text, const std::string& exeDir,
                                const std::string& tempDir,
                                const EnvLookup& env = ProcessEnvironment());

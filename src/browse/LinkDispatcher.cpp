@@ -14,15 +14,10 @@ constexpr std::size_t kRememberedStarts = 256;
 
 }  // namespace
 
-LinkDispatcher::LinkDispatcher(CBrevolaApp& app, IFrameHost& frame, Launcher& launcher)
-    : m_app(app), m_frame(frame), m_launcher(launcher),
+LinkDispatcher::LinkDispatcher(AppContext context, IFrameHost& frame, Launcher& launcher)
+    : m_ctx(std::move(context)), m_frame(frame), m_launcher(launcher),
       m_clock([] { return std::chrono::steady_clock::now(); })
 {
-}
-
-ExpansionContext LinkDispatcher::Expansion() const
-{
-    return ExpansionContext{m_app.m_strExeDir, m_app.m_strTempDir, ProcessEnvironment()};
 }
 
 bool LinkDispatcher::HandleLink(IPageHost& view, const std::string& url)
@@ -33,10 +28,10 @@ bool LinkDispatcher::HandleLink(IPageHost& view, const std::string& url)
 LinkResult LinkDispatcher::HandleLink(IPageHost& /*view*/, const std::string& url,
                                       const NavigationSource& source)
 {
-    m_app.m_log.Write(url);
+    m_ctx.log.Write(url);
 
     const bool trusted = IsTrusted(source);
-    LinkDecision decision = DecideLink(url, m_app.m_settings, Expansion(), trusted);
+    LinkDecision decision = DecideLink(url, m_ctx.settings, m_ctx.expansion, trusted);
     if (decision.action == LinkAction::Load) return LinkResult{};
     if (!trusted) return LinkResult{true, true};
 
@@ -48,7 +43,7 @@ LinkResult LinkDispatcher::HandleLink(IPageHost& /*view*/, const std::string& ur
         // The "Init" list may just be putting the program in place: what
         // it finds is decided once the list has finished.
         if (definition && WaitForInitList())
-            decision = DecideLink(url, m_app.m_settings, Expansion(), trusted);
+            decision = DecideLink(url, m_ctx.settings, m_ctx.expansion, trusted);
         NoteStart(key);
     }
     Act(std::move(decision));
@@ -59,7 +54,7 @@ bool LinkDispatcher::WaitForInitList()
 {
     m_frame.BeginWaitCursor();
     bool waited = false;
-    while (m_app.m_bInitRunning.load()) {
+    while (m_ctx.initRunning.load()) {
         waited = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPollMilliseconds));
     }
@@ -92,12 +87,12 @@ bool LinkDispatcher::IsTrusted(const NavigationSource& source) const
 {
     if (source.page.empty() && source.redirectedFrom.empty())
         return true;  // Brevola's own navigation: no need to read the setting
-    return IsTrustedSource(source, m_startPages, ReadTrustList(m_app.m_settings));
+    return IsTrustedSource(source, m_startPages, ReadTrustList(m_ctx.settings));
 }
 
 bool LinkDispatcher::TrustsOnlyLocalPages() const
 {
-    return brevola::TrustsOnlyLocalPages(m_startPages, ReadTrustList(m_app.m_settings));
+    return brevola::TrustsOnlyLocalPages(m_startPages, ReadTrustList(m_ctx.settings));
 }
 
 void LinkDispatcher::SetClock(Clock clock)
@@ -123,12 +118,6 @@ void LinkDispatcher::NoteStart(const std::string& key)
         }
     }
     m_lastStarts[key] = now;
-}
-
-void LoadExtensionList(std::vector<std::string>& list, bool fromSettingsFile,
-                       const CBrevolaApp& app)
-{
-    LoadExtensionList(list, fromSettingsFile, app.m_settings);
 }
 
 }  // namespace brevola

@@ -39,7 +39,7 @@ public:
 
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    LinkDispatcher(CBrevolaApp& app, IFrameHost& frame, Launcher& launcher);
+    LinkDispatcher(AppContext context, IFrameHost& frame, Launcher& launcher);
 
     // A navigation that Brevola itself started (always trusted). True:
     // handled here, the navigation is cancelled. False: it loads.
@@ -73,23 +73,17 @@ private:
     // Waits with the wait cursor while the "Init" list runs. True when it
     // was running at the first look.
     bool WaitForInitList();
-    ExpansionContext Expansion() const;
     // Whether key (a program section in lower case, or an address) was
     // started less than kRepeatInterval ago.
     bool RepeatedTooSoon(const std::string& key);
     void NoteStart(const std::string& key);
 
-    CBrevolaApp& m_app;
+    AppContext m_ctx;
     IFrameHost& m_frame;
     Launcher& m_launcher;
     StartPageSet m_startPages;
     Clock m_clock;
     std::unordered_map<std::string, std::chrono::steady_clock::time_point> m_lastStarts;
 };
-
-// The extension list as the dispatcher (fromSettingsFile true) or the
-// options page (false) reads it, from the application's files.
-void LoadExtensionList(std::vector<std::string>& list, bool fromSettingsFile,
-                       const CBrevolaApp& app);
 
 }  // namespace brevola

@@ -3,6 +3,7 @@
 // links name.
 #include <string>
 
+#include "app/Placeholders.h"
 #include "app/Settings.h"
 
 namespace brevola {
@@ -15,13 +16,6 @@ struct ProgramDefinition {
     std::string Flags;
     std::string User;
     std::string Password;
-};
-
-// Where %PathExe%, %PathTemp% and environment references point.
-struct ExpansionContext {
-    std::string exeDir;
-    std::string tempDir;
-    EnvLookup env = ProcessEnvironment();
 };
 
 // Fills def from the named section. Each key comes from the settings file;

@@ -11,14 +11,13 @@
 
 namespace brevola {
 
-FrameController::FrameController(CBrevolaApp& app, IFrameView& view)
-    : m_app(app),
+FrameController::FrameController(AppContext context, IFrameView& view)
+    : m_ctx(std::move(context)),
       m_view(view),
-      m_bTwoPanes(app.m_bTwoPanes),
-      m_expansion{app.m_strExeDir, app.m_strTempDir, ProcessEnvironment()},
+      m_bTwoPanes(m_ctx.twoPanes),
       m_launcher(*this),
-      m_dispatcher(app, *this, m_launcher),
-      m_title(app.m_bTwoPanes)
+      m_dispatcher(m_ctx, *this, m_launcher),
+      m_title(m_ctx.twoPanes)
 {
 }
 
@@ -30,9 +29,9 @@ FrameLayout FrameController::StartLayout() const
 {
     FrameLayout layout;
     layout.twoPanes = m_bTwoPanes;
-    layout.borderless = ReadBorderlessSwitch(m_app.m_settings) != 0;
-    layout.addressBar = !layout.borderless && ReadAddressBarSwitch(m_app.m_settings);
-    layout.stored = ReadWindowRect(m_app.m_settings, kPlacementSection);
+    layout.borderless = ReadBorderlessSwitch(m_ctx.settings) != 0;
+    layout.addressBar = !layout.borderless && ReadAddressBarSwitch(m_ctx.settings);
+    layout.stored = ReadWindowRect(m_ctx.settings, kPlacementSection);
     return layout;
 }
 
@@ -83,7 +82,7 @@ void FrameController::OnStartPage(const std::string& uri)
 
 void FrameController::OnStatusTextChange(const std::string& text)
 {
-    m_view.SetMessageText(BuildLinkStatusText(m_app.m_settings, m_expansion, text));
+    m_view.SetMessageText(BuildLinkStatusText(m_ctx.settings, m_ctx.expansion, text));
 }
 
 void FrameController::ShowTitle(const std::optional<std::string>& text)
@@ -148,8 +147,8 @@ void FrameController::OnCommand(int id)
         OnAddressManagement();
         break;
     case CommandAction::About:
-        m_view.RunAbout(AboutInfo{m_app.m_strExePath, m_app.m_lpCmdLine,
-                                  m_app.m_settings.m_pszProfileName});
+        m_view.RunAbout(
+            AboutInfo{m_ctx.exePath, m_ctx.commandLine, m_ctx.settings.m_pszProfileName});
         break;
     case CommandAction::Exit:
         RequestClose();
@@ -212,7 +211,7 @@ bool FrameController::OnLeftDoubleClick(bool leftCtrlDown)
     // Behind an open modal dialog the window takes no input.
     if (m_bClosing || m_view.ModalDialogOpen())
         return false;
-    return HandleResetGesture(m_app.m_settings, *this, true, leftCtrlDown);
+    return HandleResetGesture(m_ctx.settings, *this, true, leftCtrlDown);
 }
 
 // --- Placement ---------------------------------------------------------------
@@ -241,7 +240,7 @@ void FrameController::OnCoverWorkArea()
 
 int FrameController::SplitterPosition(int w0, int w1) const
 {
-    return ApplySplitterRatio(m_app.m_settings, w0, w1);
+    return ApplySplitterRatio(m_ctx.settings, w0, w1);
 }
 
 std::optional<WindowPlacementInfo> FrameController::GetWindowPlacement() const
@@ -294,7 +293,7 @@ void FrameController::Close()
     if (m_bClosing)
         return;
     m_bClosing = true;
-    CloseMainFrame(m_app.m_settings, *this);
+    CloseMainFrame(m_ctx.settings, *this);
 }
 
 void FrameController::GetColumnWidths(int& w0, int& w1) const

@@ -29,14 +29,14 @@ struct FrameLayout {
 
 class FrameController final : public IFrameHost, public IPaneEvents, private IFrameClose {
 public:
-    FrameController(CBrevolaApp& app, IFrameView& view);
+    FrameController(AppContext context, IFrameView& view);
     ~FrameController() override;
     FrameController(const FrameController&) = delete;
     FrameController& operator=(const FrameController&) = delete;
 
     bool TwoPanes() const override { return m_bTwoPanes; }
-    const Settings& GetSettings() const { return m_app.m_settings; }
-    CBrevolaApp& App() const { return m_app; }
+    const Settings& GetSettings() const { return m_ctx.settings; }
+    const AppContext& Context() const { return m_ctx; }
 
     // --- Start
     FrameLayout StartLayout() const;
@@ -119,10 +119,9 @@ private:
     void OnAddressManagement();
     void ActivateOtherPane();
 
-    CBrevolaApp& m_app;
+    AppContext m_ctx;
     IFrameView& m_view;
     const bool m_bTwoPanes;
-    ExpansionContext m_expansion;
     Launcher m_launcher;
     LinkDispatcher m_dispatcher;
     FrameTitle m_title;

@@ -147,7 +147,7 @@ protected:
     }
     TempDir d;
     brevola::Settings settings;
-    PlaceholderDirs dirs{"", ""};
+    ExpansionContext dirs{"", ""};
 };
 
 TEST_F(CommandListTest, RunsUntilTheFirstGapWithPlaceholders) {

@@ -94,7 +94,7 @@ TEST_F(RootCommandList, RefusalIsReportedOnStandardError) {
     WriteFile(settings.m_strSettingsFile,
               "[Init]\n1=Copy " + m_dir.file("vorlage.htm") + " # " + owned + "/start.htm\n");
     testing::internal::CaptureStderr();
-    RunCommandList(settings, PlaceholderDirs{m_dir.path().string() + "/", m_dir.path().string() + "/"}, "Init");
+    RunCommandList(settings, ExpansionContext{m_dir.path().string() + "/", m_dir.path().string() + "/"}, "Init");
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("brevola: Init line 1:"), std::string::npos) << err;
     EXPECT_NE(err.find("refused while running as root"), std::string::npos) << err;

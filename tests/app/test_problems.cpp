@@ -140,7 +140,7 @@ TEST(CommandListProblems, EveryFailingLineIsReported) {
     files.m_strSettingsFile = D + "settings.ini";
     files.m_pszProfileName = D + "profile.ini";
     testing::internal::CaptureStderr();
-    RunCommandList(files, PlaceholderDirs{D, D}, "Exit");
+    RunCommandList(files, ExpansionContext{D, D}, "Exit");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
     EXPECT_EQ(test::ReadFile(D + "copy.txt"), "inhalt");
     EXPECT_EQ(test::ReadFile(D + "ro.txt"), "alt");
@@ -165,7 +165,7 @@ TEST(CommandListProblems, SuccessfulListsStayQuiet) {
     Settings files;
     files.m_strSettingsFile = d.file("settings.ini");
     testing::internal::CaptureStderr();
-    RunCommandList(files, PlaceholderDirs{d.dir(), d.dir()}, "Init");
+    RunCommandList(files, ExpansionContext{d.dir(), d.dir()}, "Init");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 

@@ -45,12 +45,12 @@ TEST_F(StartupTest, DefaultsWithoutAnyFile) {
     EXPECT_TRUE(plan.twoPanes);
     EXPECT_FALSE(plan.maximize);
     EXPECT_TRUE(plan.startPages.empty());
-    EXPECT_EQ(app.m_strExeDir, d.dir());
-    EXPECT_EQ(app.m_strTempDir, d.file("tmp") + "/");
-    EXPECT_EQ(app.m_settings.m_pszProfileName, d.file("config/brevola/brevola.ini"));
-    EXPECT_TRUE(app.m_settings.m_strSettingsFile.empty());
+    EXPECT_EQ(app.ExeDir(), d.dir());
+    EXPECT_EQ(app.TempDir(), d.file("tmp") + "/");
+    EXPECT_EQ(app.GetSettings().m_pszProfileName, d.file("config/brevola/brevola.ini"));
+    EXPECT_TRUE(app.GetSettings().m_strSettingsFile.empty());
     EXPECT_FALSE(app.StartInitList());
-    EXPECT_FALSE(app.m_bInitRunning);
+    EXPECT_FALSE(app.InitRunning());
 }
 
 TEST_F(StartupTest, LayoutAndMaximiseDecisions) {
@@ -76,7 +76,7 @@ TEST_F(StartupTest, LayoutAndMaximiseDecisions) {
         CBrevolaApp one;
         const StartupPlan plan = one.PrepareStart(args, d.file("brevola"), Env());
         EXPECT_EQ(plan.twoPanes, c.twoPanes) << c.settings << "|" << c.profile;
-        EXPECT_EQ(one.m_bTwoPanes, c.twoPanes);
+        EXPECT_EQ(one.TwoPanes(), c.twoPanes);
         EXPECT_EQ(plan.maximize, c.maximize) << c.settings << "|" << c.profile;
     }
 }
@@ -87,14 +87,14 @@ TEST_F(StartupTest, FilesResolveAgainstTheExecutable) {
     WriteFile(d.file("html/a.htm"), "<p>a</p>");
     const StartupPlan plan = Start({"PARAM=start.ini", "INI=eigen.ini", "html\\a.htm",
                                     "http://example.invalid/b.htm", "missing.htm"});
-    EXPECT_EQ(app.m_settings.m_strSettingsFile, d.file("start.ini"));
+    EXPECT_EQ(app.GetSettings().m_strSettingsFile, d.file("start.ini"));
     // A profile file that does not exist yet stays as given.
-    EXPECT_EQ(app.m_settings.m_pszProfileName, "eigen.ini");
+    EXPECT_EQ(app.GetSettings().m_pszProfileName, "eigen.ini");
     ASSERT_EQ(plan.startPages.size(), 3u);
     EXPECT_EQ(plan.startPages[0], d.file("html/a.htm"));
     EXPECT_EQ(plan.startPages[1], "http://example.invalid/b.htm");
     EXPECT_EQ(plan.startPages[2], "missing.htm");
-    EXPECT_EQ(app.m_lpCmdLine, "PARAM=start.ini INI=eigen.ini html\\a.htm http://example.invalid/b.htm missing.htm");
+    EXPECT_EQ(app.CommandLineText(), "PARAM=start.ini INI=eigen.ini html\\a.htm http://example.invalid/b.htm missing.htm");
 }
 
 TEST_F(StartupTest, LogGetsStartAndEndRecords) {
@@ -112,7 +112,7 @@ TEST_F(StartupTest, LogGetsStartAndEndRecords) {
 
 TEST_F(StartupTest, LogValueStartingWithBarOpensNoLog) {
     Start({"LOG=|abc"});
-    EXPECT_FALSE(app.m_log.IsOpen());
+    EXPECT_FALSE(app.Log().IsOpen());
     app.ExitInstance();
 }
 
@@ -120,10 +120,10 @@ TEST_F(StartupTest, InitListRunsOnWorkerAndClearsFlag) {
     WriteFile(d.file("s.ini"), "[Init]\n1=MkDir %PathExe%i1\n2=MkDir %PathExe%i2\n");
     Start({"PARAM=s.ini"});
     ASSERT_TRUE(app.StartInitList());
-    for (int i = 0; i < 1000 && app.m_bInitRunning; ++i) {
+    for (int i = 0; i < 1000 && app.InitRunning(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_FALSE(app.m_bInitRunning);
+    EXPECT_FALSE(app.InitRunning());
     EXPECT_TRUE(Exists(d.file("i1")));
     EXPECT_TRUE(Exists(d.file("i2")));
     EXPECT_FALSE(app.StartInitList());  // once per run
@@ -133,7 +133,7 @@ TEST_F(StartupTest, InitWithoutKeyOneStartsNothing) {
     WriteFile(d.file("s.ini"), "[Init]\n2=MkDir %PathExe%i2\n");
     Start({"PARAM=s.ini"});
     EXPECT_FALSE(app.StartInitList());
-    EXPECT_FALSE(app.m_bInitRunning);
+    EXPECT_FALSE(app.InitRunning());
     app.ExitInstance();
     EXPECT_FALSE(Exists(d.file("i2")));
 }
@@ -154,7 +154,7 @@ TEST_F(StartupTest, ShutdownStopsARunningInitListBetweenLines) {
     }
     ASSERT_TRUE(Exists(d.file("n1")));
     app.ExitInstance();
-    EXPECT_FALSE(app.m_bInitRunning);
+    EXPECT_FALSE(app.InitRunning());
     EXPECT_TRUE(Exists(d.file("exit")));
     // Whatever ran, ran as a whole prefix of the list.
     int created = 0;
@@ -171,7 +171,7 @@ TEST_F(StartupTest, ShutdownStopsARunningInitListBetweenLines) {
 TEST_F(StartupTest, NoSettingsFileNoListsWhateverTheProfileHolds) {
     WriteFile(d.file("p.ini"), "[Init]\n1=MkDir " + d.file("i") + "\n[Exit]\n1=MkDir " + d.file("e") + "\n");
     Start({"INI=p.ini"});
-    EXPECT_EQ(app.m_settings.m_pszProfileName, d.file("p.ini"));
+    EXPECT_EQ(app.GetSettings().m_pszProfileName, d.file("p.ini"));
     EXPECT_FALSE(app.StartInitList());
     app.ExitInstance();
     EXPECT_FALSE(Exists(d.file("i")));

@@ -19,6 +19,7 @@
 
 #include "BrowseTestSupport.h"
 #include "browse/LinkDispatcher.h"
+#include "support/AppParts.h"
 #include "log/LogReader.h"
 
 namespace brevola {
@@ -105,7 +106,7 @@ protected:
         m_app.m_log.Open(m_logFile, "A1B2");
         m_frame = std::make_unique<RecordingFrame>(m_logFile);
         m_launcher = std::make_unique<Launcher>(*m_frame);
-        m_dispatcher = std::make_unique<LinkDispatcher>(m_app, *m_frame, *m_launcher);
+        m_dispatcher = std::make_unique<LinkDispatcher>(m_app.Context(), *m_frame, *m_launcher);
     }
     void TearDown() override
     {
@@ -146,7 +147,7 @@ protected:
 
     std::string m_script;
     std::string m_logFile;
-    CBrevolaApp m_app;
+    test::AppParts m_app;
     std::unique_ptr<RecordingFrame> m_frame;
     std::unique_ptr<Launcher> m_launcher;
     std::unique_ptr<LinkDispatcher> m_dispatcher;
@@ -255,10 +256,10 @@ TEST_F(LinkDispatcherTest, ExtensionListForTheOptionsPageIgnoresTheSettingsFile)
     WriteSettings("[Ext]\nExt=.pdf\n");
     std::ofstream(m_app.m_settings.m_pszProfileName) << "[Ext]\nExt=doc|.xls\n";
     std::vector<std::string> list;
-    LoadExtensionList(list, false, m_app);
+    LoadExtensionList(list, false, m_app.m_settings);
     EXPECT_EQ(list, (std::vector<std::string>{".doc", ".xls"}));
     list.clear();
-    LoadExtensionList(list, true, m_app);
+    LoadExtensionList(list, true, m_app.m_settings);
     EXPECT_EQ(list, (std::vector<std::string>{".pdf"}));
 }
 

@@ -19,6 +19,7 @@
 
 #include "BrowseTestSupport.h"
 #include "browse/LinkDispatcher.h"
+#include "support/AppParts.h"
 #include "helpers/LauncherTestSupport.h"
 
 namespace brevola {
@@ -94,7 +95,7 @@ protected:
         std::ofstream(SettingsPath()) << T(kSettings);
         m_app.m_log.Open(m_dir + "/log.dat", "A1B2");
         m_launcher = std::make_unique<Launcher>(m_frame);
-        m_dispatcher = std::make_unique<LinkDispatcher>(m_app, m_frame, *m_launcher);
+        m_dispatcher = std::make_unique<LinkDispatcher>(m_app.Context(), m_frame, *m_launcher);
     }
     void TearDown() override
     {
@@ -126,7 +127,7 @@ protected:
 
     std::string m_program;
     std::string m_record;
-    CBrevolaApp m_app;
+    test::AppParts m_app;
     EventFrame m_frame;
     std::unique_ptr<Launcher> m_launcher;
     std::unique_ptr<LinkDispatcher> m_dispatcher;
@@ -221,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Addresses, LinkHandlingTable, ::testing::ValuesIn(kRows
 // within the limit (a link that waits when it should not); says which.
 class InitListGuard {
 public:
-    explicit InitListGuard(CBrevolaApp& app) : m_app(app)
+    explicit InitListGuard(test::AppParts& app) : m_app(app)
     {
         m_app.m_bInitRunning = true;
         m_thread = std::thread([this] {
@@ -245,7 +246,7 @@ public:
     ~InitListGuard() { Finish(); }
 
 private:
-    CBrevolaApp& m_app;
+    test::AppParts& m_app;
     std::mutex m_mutex;
     std::condition_variable m_done;
     bool m_release = false;

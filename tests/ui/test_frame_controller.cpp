@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "support/AppParts.h"
 #include "ui/AddressHistory.h"
 #include "ui/FrameController.h"
 
@@ -121,10 +122,10 @@ struct Fixture {
         app.m_bTwoPanes = twoPanes;
         app.m_strExeDir = files.dir.path().string() + "/";
         app.m_strTempDir = files.dir.path().string() + "/";
-        controller.emplace(app, view);
+        controller.emplace(app.Context(), view);
     }
     IniFiles files{false};
-    CBrevolaApp app;
+    test::AppParts app;
     RecordingView view;
     std::optional<FrameController> controller;
 };

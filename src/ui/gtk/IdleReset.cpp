@@ -121,7 +121,7 @@ void CloseOtherWindows(GtkWindow* main)
 }  // namespace
 
 IdleReset::IdleReset(CMainFrame& frame)
-    : m_frame(frame), m_clock(IdleSecondsOf(frame.App().m_settings))
+    : m_frame(frame), m_clock(IdleSecondsOf(frame.Context().settings))
 {
 }
 
@@ -251,7 +251,7 @@ void IdleReset::ResetWindow()
     CloseOtherWindows(m_frame.Window());
     if (CDialogBarAdresse* bar = m_frame.AddressBarWidget())
         bar->ClearEditText();
-    m_frame.App().m_log.Write(kIdleResetRecord);
+    m_frame.Context().log.Write(kIdleResetRecord);
 
     // The panes leave their pages first: what those pages store while
     // they are unloaded is dropped with the rest, and the home pages then

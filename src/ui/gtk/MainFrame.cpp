@@ -122,7 +122,7 @@ GdkKeymap* DisplayKeymap()
 
 }  // namespace
 
-CMainFrame::CMainFrame(CBrevolaApp& app) : m_controller(app, *this) {}
+CMainFrame::CMainFrame(AppContext context) : m_controller(std::move(context), *this) {}
 
 CMainFrame::~CMainFrame()
 {
@@ -514,7 +514,7 @@ void CMainFrame::RunPrint(Pane pane)
 void CMainFrame::RunPrintPreview(Pane pane)
 {
     if (CHtmlViewBase* view = PaneFor(pane))
-        ShowPrintPreview(view->WebView(), m_window, App().m_strTempDir.c_str());
+        ShowPrintPreview(view->WebView(), m_window, Context().expansion.tempDir.c_str());
 }
 
 void CMainFrame::RunPageInfo(std::optional<Pane> pane)

@@ -26,7 +26,7 @@ inline constexpr const char* kMainWindowClass = "BREVOLA::MAIN";
 
 class CMainFrame final : public IFrameView {
 public:
-    explicit CMainFrame(CBrevolaApp& app);
+    explicit CMainFrame(AppContext context);
     ~CMainFrame() override;
     CMainFrame(const CMainFrame&) = delete;
     CMainFrame& operator=(const CMainFrame&) = delete;
@@ -44,7 +44,7 @@ public:
 
     GtkWindow* Window() const { return m_window; }
     bool TwoPanes() const { return m_controller.TwoPanes(); }
-    CBrevolaApp& App() const { return m_controller.App(); }
+    const AppContext& Context() const { return m_controller.Context(); }
     FrameController& Controller() { return m_controller; }
     // The address bar; nullptr without one.
     CDialogBarAdresse* AddressBarWidget() const { return m_wndAdresse.get(); }

@@ -106,7 +106,7 @@ int main(int argc, char** argv)
 
     int result = 0;
     {
-        brevola::CMainFrame frame(app);
+        brevola::CMainFrame frame(app.Context());
         g_frame = &frame;
         gdk_event_handler_set(&DispatchEvent, nullptr, nullptr);
         guint termSource = g_unix_signal_add(SIGTERM, &OnTerminate, nullptr);
