@@ -28,7 +28,8 @@ namespace {
 const char* const kProgram = "/usr/bin/touch";
 
 struct Fifo {
-    Fifo() {
+    Fifo()
+    {
         path = tmp.file("started");
         mkfifo(path.c_str(), 0600);
         // No foreground step: both ways end when the program runs.
@@ -38,18 +39,21 @@ struct Fifo {
     std::string path;
 };
 
-Fifo& TheFifo() {
+Fifo& TheFifo()
+{
     static Fifo fifo;
     return fifo;
 }
 
 // Waits until a writer has opened and closed the FIFO.
-bool AwaitProgram(int fd) {
+bool AwaitProgram(int fd)
+{
     pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, 10000) > 0;
 }
 
-void BM_LauncherStartProgram(benchmark::State& state) {
+void BM_LauncherStartProgram(benchmark::State& state)
+{
     const std::string& fifo = TheFifo().path;
     brevola::StderrFrameHost frame;
     brevola::Launcher launcher(frame);
@@ -62,16 +66,19 @@ void BM_LauncherStartProgram(benchmark::State& state) {
         const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
         const auto start = std::chrono::steady_clock::now();
         launcher.Start(direct);
-        if (!AwaitProgram(fd)) state.SkipWithError("the program did not run");
+        if (!AwaitProgram(fd))
+            state.SkipWithError("the program did not run");
         const auto end = std::chrono::steady_clock::now();
         close(fd);
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        while (launcher.RunningStarts() > 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+        while (launcher.RunningStarts() > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
 }
 BENCHMARK(BM_LauncherStartProgram)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_BarePosixSpawn(benchmark::State& state) {
+void BM_BarePosixSpawn(benchmark::State& state)
+{
     const std::string& fifo = TheFifo().path;
     for (auto _ : state) {
         const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
@@ -79,7 +86,8 @@ void BM_BarePosixSpawn(benchmark::State& state) {
         char* argv[] = {const_cast<char*>(kProgram), const_cast<char*>(fifo.c_str()), nullptr};
         pid_t pid = 0;
         posix_spawn(&pid, kProgram, nullptr, nullptr, argv, environ);
-        if (!AwaitProgram(fd)) state.SkipWithError("the program did not run");
+        if (!AwaitProgram(fd))
+            state.SkipWithError("the program did not run");
         const auto end = std::chrono::steady_clock::now();
         close(fd);
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());

@@ -25,7 +25,8 @@ struct Fixture {
         settings.m_pszProfileName = dir + "/profile.ini";
         std::ofstream out(settings.m_strSettingsFile);
         out << "[Allgemein]\nDarstellung=1\n[Ext]\nExt=";
-        for (int i = 0; i < 200; ++i) out << (i ? "|" : "") << ".e" << i;
+        for (int i = 0; i < 200; ++i)
+            out << (i ? "|" : "") << ".e" << i;
         out << "|.pdf\n";
         for (int i = 0; i < 1000; ++i) {
             out << "[prog:Programm " << i << "]\n"
@@ -37,9 +38,9 @@ struct Fixture {
         out.close();
         // A file changed within the last moments may be re-read on every
         // access; the settings file of a running program is older.
-        std::filesystem::last_write_time(settings.m_strSettingsFile,
-                                         std::filesystem::file_time_type::clock::now() -
-                                             std::chrono::hours(1));
+        std::filesystem::last_write_time(
+            settings.m_strSettingsFile,
+            std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
         std::ofstream(dir + "/report.pdf") << "%PDF";
         ctx.exeDir = dir + "/";
         ctx.tempDir = "/tmp/";
@@ -60,14 +61,16 @@ void BM_ProgLinkDecision(benchmark::State& state)
 {
     Fixture& f = Shared();
     const std::string address = "prog:Programm%20" + std::to_string(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(DecideLink(address, f.settings, f.ctx));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DecideLink(address, f.settings, f.ctx));
 }
 BENCHMARK(BM_ProgLinkDecision)->Arg(0)->Arg(500)->Arg(999)->Unit(benchmark::kMicrosecond);
 
 void BM_ProgLinkWithoutDefinition(benchmark::State& state)
 {
     Fixture& f = Shared();
-    for (auto _ : state) benchmark::DoNotOptimize(DecideLink("prog:Fehlt", f.settings, f.ctx));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DecideLink("prog:Fehlt", f.settings, f.ctx));
 }
 BENCHMARK(BM_ProgLinkWithoutDefinition)->Unit(benchmark::kMicrosecond);
 
@@ -75,7 +78,8 @@ void BM_ListedDocumentDecision(benchmark::State& state)
 {
     Fixture& f = Shared();
     const std::string address = "file://" + f.dir + "/report.pdf";
-    for (auto _ : state) benchmark::DoNotOptimize(DecideLink(address, f.settings, f.ctx));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DecideLink(address, f.settings, f.ctx));
 }
 BENCHMARK(BM_ListedDocumentDecision)->Unit(benchmark::kMicrosecond);
 

@@ -22,13 +22,13 @@
 
 namespace {
 
-
 constexpr int kSections = 10000;
 
 // The settings file, written once per run into a temporary directory.
 class LargeSettingsFile {
 public:
-    LargeSettingsFile() {
+    LargeSettingsFile()
+    {
         std::ofstream out(path_, std::ios::binary);
         out << "; Programmdefinitionen\r\n";
         for (int i = 0; i < kSections; ++i) {
@@ -44,7 +44,8 @@ public:
     }
     const std::string& Path() const { return path_; }
 
-    void Touch(time_t sec, long nsec) const {
+    void Touch(time_t sec, long nsec) const
+    {
         timespec times[2] = {{sec, nsec}, {sec, nsec}};
         ::utimensat(AT_FDCWD, path_.c_str(), times, 0);
     }
@@ -54,22 +55,25 @@ private:
     const std::string path_ = dir_.file("settings.ini");
 };
 
-const LargeSettingsFile& File() {
+const LargeSettingsFile& File()
+{
     static LargeSettingsFile file;
     return file;
 }
 
-void BM_Stat(benchmark::State& state) {
+void BM_Stat(benchmark::State& state)
+{
     const std::string& path = File().Path();
     for (auto _ : state) {
-        struct stat st{};
+        struct stat st {};
         benchmark::DoNotOptimize(::stat(path.c_str(), &st));
         benchmark::DoNotOptimize(st.st_mtim);
     }
 }
 BENCHMARK(BM_Stat);
 
-void BM_ReadSettingCached(benchmark::State& state) {
+void BM_ReadSettingCached(benchmark::State& state)
+{
     brevola::Settings settings;
     settings.m_strSettingsFile = File().Path();
     File().Touch(1'000'000'000, 0);
@@ -81,7 +85,8 @@ void BM_ReadSettingCached(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadSettingCached);
 
-void BM_ReadSettingAfterChange(benchmark::State& state) {
+void BM_ReadSettingAfterChange(benchmark::State& state)
+{
     brevola::Settings settings;
     settings.m_strSettingsFile = File().Path();
     long nsec = 0;
@@ -100,14 +105,16 @@ BENCHMARK(BM_ReadSettingAfterChange)->Unit(benchmark::kMillisecond);
 // while the file's times are current is parsed again at the next read, but
 // only until the clock has moved past them. "parses" counts the parses per
 // round.
-void BM_ReadProfileWrittenJustBefore(benchmark::State& state) {
+void BM_ReadProfileWrittenJustBefore(benchmark::State& state)
+{
     constexpr int kProfileSections = 100000;
     constexpr int kReads = 20;
     brevola::test::TempDir dir;
     const std::string file = dir.file("profile.ini");
     {
         std::ofstream out(file, std::ios::binary);
-        for (int i = 0; i < kProfileSections; ++i) out << "[Bereich " << i << "]\nWert=" << i << "\n";
+        for (int i = 0; i < kProfileSections; ++i)
+            out << "[Bereich " << i << "]\nWert=" << i << "\n";
     }
     std::uint64_t parses = 0;
     int round = 0;
@@ -122,14 +129,16 @@ void BM_ReadProfileWrittenJustBefore(benchmark::State& state) {
         }
         parses += brevola::IniParseCount() - before;
     }
-    state.counters["parses"] = benchmark::Counter(static_cast<double>(parses), benchmark::Counter::kAvgIterations);
+    state.counters["parses"] =
+        benchmark::Counter(static_cast<double>(parses), benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * kReads);
 }
 BENCHMARK(BM_ReadProfileWrittenJustBefore)->Unit(benchmark::kMillisecond);
 
 // Replacing an address history of 100,000 entries by another one of the
 // same size: one write of 100,002 changes.
-void BM_SaveAddressHistory(benchmark::State& state) {
+void BM_SaveAddressHistory(benchmark::State& state)
+{
     constexpr int kEntries = 100000;
     brevola::test::TempDir dir;
     const std::string file = dir.file("profile.ini");
@@ -143,10 +152,12 @@ void BM_SaveAddressHistory(benchmark::State& state) {
         changes.push_back(brevola::IniChange{"Adressen", "Count", std::to_string(kEntries)});
         ++round;
         for (int i = 0; i < kEntries; ++i)
-            changes.push_back(brevola::IniChange{"Adressen", std::to_string(i),
-                                                 "http://server/seite" + std::to_string(i) + "?r=" + std::to_string(round)});
+            changes.push_back(brevola::IniChange{
+                "Adressen", std::to_string(i),
+                "http://server/seite" + std::to_string(i) + "?r=" + std::to_string(round)});
         state.ResumeTiming();
-        if (!brevola::IniWriteValues(file, changes)) state.SkipWithError("the write failed");
+        if (!brevola::IniWriteValues(file, changes))
+            state.SkipWithError("the write failed");
     }
 }
 BENCHMARK(BM_SaveAddressHistory)->Unit(benchmark::kMillisecond);
@@ -154,7 +165,8 @@ BENCHMARK(BM_SaveAddressHistory)->Unit(benchmark::kMillisecond);
 // What the start and the close do with a stored address history of
 // 100,000 entries: load it into the address bar's list, and store it again
 // after the user added one address (every key shifts by one).
-std::string WriteHistoryProfile(const brevola::test::TempDir& dir, int entries) {
+std::string WriteHistoryProfile(const brevola::test::TempDir& dir, int entries)
+{
     const std::string file = dir.file("history.ini");
     std::ofstream out(file);
     out << "[Explorer]\nX=0\nY=0\nCX=800\nCY=600\nMaximize=0\n[Adressen]\nCount=" << entries
@@ -164,7 +176,8 @@ std::string WriteHistoryProfile(const brevola::test::TempDir& dir, int entries) 
     return file;
 }
 
-void BM_LoadAddressHistory(benchmark::State& state) {
+void BM_LoadAddressHistory(benchmark::State& state)
+{
     brevola::test::TempDir dir;
     brevola::Settings settings;
     settings.m_pszProfileName = WriteHistoryProfile(dir, static_cast<int>(state.range(0)));
@@ -176,7 +189,8 @@ void BM_LoadAddressHistory(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAddressHistory)->Arg(10)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_StoreChangedAddressHistory(benchmark::State& state) {
+void BM_StoreChangedAddressHistory(benchmark::State& state)
+{
     brevola::test::TempDir dir;
     brevola::Settings settings;
     settings.m_pszProfileName = WriteHistoryProfile(dir, static_cast<int>(state.range(0)));
@@ -185,10 +199,15 @@ void BM_StoreChangedAddressHistory(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         history.AddAddress("http://server/neu" + std::to_string(++round) + ".htm");
-        if (!history.SaveAddresses(settings)) state.SkipWithError("the write failed");
+        if (!history.SaveAddresses(settings))
+            state.SkipWithError("the write failed");
     }
 }
-BENCHMARK(BM_StoreChangedAddressHistory)->Arg(10)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreChangedAddressHistory)
+    ->Arg(10)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

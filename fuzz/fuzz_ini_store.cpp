@@ -56,7 +56,10 @@ bool IsValidUtf8(std::string_view s)
     return true;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // A name or value that the file form carries unchanged: printable ASCII,
 // nothing trimmed away.
@@ -147,8 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The properties hold for names and values the file form carries
     // unchanged, in a file read as UTF-8.
-    const bool plain = PlainSection(section) && PlainKey(key) &&
-                       (!value || PlainValue(*value)) && IsValidUtf8(content);
+    const bool plain = PlainSection(section) && PlainKey(key) && (!value || PlainValue(*value)) &&
+                       IsValidUtf8(content);
     if (!plain)
         return 0;
 

@@ -21,7 +21,10 @@ using namespace brevola;
 class PipeLikeSource : public LogSource {
 public:
     PipeLikeSource(std::string_view data, std::vector<std::size_t> steps)
-        : m_data(data), m_steps(std::move(steps)) {}
+        : m_data(data),
+          m_steps(std::move(steps))
+    {
+    }
     std::optional<std::uint64_t> Size() const override { return std::nullopt; }
     bool Read(char* buf, std::size_t size, std::size_t& got, std::string&) override
     {
@@ -72,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 2)
         return 0;
-    static const std::string keys[] = {DeriveKey(""), DeriveKey("12345678"),
-                                       DeriveKey("A1b2C3D4"), DeriveKey("00fe12")};
+    static const std::string keys[] = {DeriveKey(""), DeriveKey("12345678"), DeriveKey("A1b2C3D4"),
+                                       DeriveKey("00fe12")};
     const std::string& key = keys[data[0] % 4];
     std::vector<std::size_t> steps = {1u + data[1] % 7u, 4096u, 3u, 65536u};
     const std::string_view log(reinterpret_cast<const char*>(data) + 2, size - 2);

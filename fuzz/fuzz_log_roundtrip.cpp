@@ -86,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(line.size() > 1 && line[0] == '"' && stampEnd != std::string::npos);
         const std::string stamp = line.substr(1, stampEnd - 1);
         FUZZ_CHECK(IsTimeStamp(stamp));
-        FUZZ_CHECK(line == BuildLogLine(stamp, writer.log.m_strUser, writer.log.m_strAddresses,
-                                        texts[i]));
+        FUZZ_CHECK(line ==
+                   BuildLogLine(stamp, writer.log.m_strUser, writer.log.m_strAddresses, texts[i]));
     }
 
     // The same through the file source, piece by piece.

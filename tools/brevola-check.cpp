@@ -69,7 +69,10 @@ constexpr const char* kProgramName = "brevola";
 // Where the build tree puts it, relative to this tool's directory.
 constexpr const char* kBuildExeDir = BREVOLA_BUILD_EXE_DIR;
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string Quoted(const std::string& s)
+{
+    return "\"" + s + "\"";
+}
 
 // ------------------------------------------------- section structure --
 
@@ -103,7 +106,7 @@ public:
     }
 
 private:
-    std::vector<IniSection> m_sections;  // refers into the listing it was made of
+    std::vector<IniSection> m_sections;                    // refers into the listing it was made of
     std::unordered_map<std::string, std::size_t> m_first;  // lower-case name -> index
 };
 
@@ -114,7 +117,8 @@ using RunKeys = std::unordered_map<std::string, std::unordered_set<std::string>>
 std::string ComparablePath(std::string_view path)
 {
     std::string p = ToSystemPath(path);
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
     return p;
 }
 
@@ -129,10 +133,12 @@ CreatedPaths PathsCreatedByInit(const Settings& settings, const ExpansionContext
     for (int n = 1;; ++n) {
         const std::string key = std::to_string(n);
         const std::string line = settings.ReadSetting("Init", key, "");
-        if (line.empty()) break;
+        if (line.empty())
+            break;
         const std::optional<FileCommand> command =
             ParseFileCommand(ExpandPlaceholders(line, ctx.exeDir, ctx.tempDir, ctx.env));
-        if (!command) continue;
+        if (!command)
+            continue;
         if (command->kind == FileCommand::Kind::MkDir)
             created.emplace(ComparablePath(command->path), key);
         else if (command->kind == FileCommand::Kind::Copy)
@@ -154,17 +160,21 @@ const std::string* CreatedBy(const CreatedPaths& created, const std::string& pat
 bool IsDecimalNumber(std::string_view s)
 {
     std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    if (i == s.size()) return false;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    if (i == s.size())
+        return false;
     for (; i < s.size(); ++i)
-        if (s[i] < '0' || s[i] > '9') return false;
+        if (s[i] < '0' || s[i] > '9')
+            return false;
     return true;
 }
 
 bool IsDirectory(const std::string& path)
 {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -173,7 +183,10 @@ bool IsDirectory(const std::string& path)
 // again and again.
 class FileFacts {
 public:
-    explicit FileFacts(std::optional<std::string> pathVar) : m_pathVar(std::move(pathVar)) {}
+    explicit FileFacts(std::optional<std::string> pathVar)
+        : m_pathVar(std::move(pathVar))
+    {
+    }
 
     bool Exists(const std::string& path) { return Ask(m_exists, path, PathExists); }
     bool IsDirectory(const std::string& path) { return Ask(m_directories, path, ::IsDirectory); }
@@ -191,7 +204,8 @@ private:
                     Query query)
     {
         auto it = known.find(path);
-        if (it == known.end()) it = known.emplace(path, query(path)).first;
+        if (it == known.end())
+            it = known.emplace(path, query(path)).first;
         return it->second;
     }
 
@@ -279,10 +293,12 @@ void CheckCommandList(Report& report, const Settings& settings, const ExpansionC
     for (;; ++n) {
         const std::string key = std::to_string(n);
         std::string line = settings.ReadSetting(section, key, "");
-        if (line.empty()) break;
+        if (line.empty())
+            break;
         run.insert(key);
         std::string expanded = ExpandPlaceholders(line, ctx.exeDir, ctx.tempDir, ctx.env);
-        if (ParseFileCommand(expanded)) continue;
+        if (ParseFileCommand(expanded))
+            continue;
         if (StartsWithNoCase(expanded, "Copy "))
             report.Add(Level::Error, section, key,
                        Quoted(line) + ": \"Copy \" needs source#destination");
@@ -293,11 +309,13 @@ void CheckCommandList(Report& report, const Settings& settings, const ExpansionC
                            "followed by exactly one blank)");
     }
     const IniSection* s = sections.Find(section);
-    if (s == nullptr) return;
+    if (s == nullptr)
+        return;
     const std::string end = std::to_string(n);
     for (const std::string& key : s->keys) {
         // The keys that ran are decimal numbers, which have no letter case.
-        if (run.count(key) != 0) continue;
+        if (run.count(key) != 0)
+            continue;
         if (key == end)
             report.Add(Level::Warning, section, key, "empty: the list ends here");
         else
@@ -316,7 +334,8 @@ void CheckExtensionList(Report& report, const Settings& settings)
         return;
     }
     std::string shown;
-    for (const std::string& e : list) shown += (shown.empty() ? "" : " ") + Quoted(e);
+    for (const std::string& e : list)
+        shown += (shown.empty() ? "" : " ") + Quoted(e);
     report.Add(Level::Info, "Ext", "Ext",
                std::string(fromSettings.empty() ? "from the profile file: " : "") + shown);
     std::unordered_set<std::string> seen;
@@ -348,7 +367,8 @@ std::string OneOf(const std::vector<std::string>& names)
 {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+        if (i > 0)
+            text += i + 1 == names.size() ? " or " : ", ";
         text += Quoted(names[i]);
     }
     return text;
@@ -360,13 +380,15 @@ std::string OneOf(const std::vector<std::string>& names)
 void CheckNames(Report& report, const Sections& sections)
 {
     for (const IniSection& s : sections.All()) {
-        if (s.duplicate) continue;
+        if (s.duplicate)
+            continue;
         const KnownSection* known = FindKnownSection(s.name);
         if (known == nullptr) {
             const std::vector<std::string> meant = SuggestSection(s.name);
-            if (meant.empty()) continue;
-            std::string text = "Brevola reads no section of this name; did you mean " +
-                               OneOf(meant) + "?";
+            if (meant.empty())
+                continue;
+            std::string text =
+                "Brevola reads no section of this name; did you mean " + OneOf(meant) + "?";
             if (meant.size() == 1) {
                 const KnownSection* m = FindKnownSection(meant.front());
                 if (m != nullptr && !ReadFromSettingsFile(*m))
@@ -381,7 +403,8 @@ void CheckNames(Report& report, const Sections& sections)
             continue;
         }
         for (const std::string& key : s.keys) {
-            if (IsKnownKey(*known, key)) continue;
+            if (IsKnownKey(*known, key))
+                continue;
             const std::vector<std::string> meant = SuggestKey(*known, key);
             if (!meant.empty())
                 report.Add(Level::Warning, s.name, key,
@@ -399,10 +422,13 @@ void CheckValue(Report& report, const std::string& section, const std::string& k
     const bool startsWithSemicolon = !value.empty() && value.front() == ';';
     if (startsWithSemicolon || value.find(" ;") != std::string::npos ||
         value.find("\t;") != std::string::npos) {
-        std::string text = "\";\" starts a comment only at the beginning of a line; here it is "
-                           "part of the value";
-        if (!secret) text += " " + Quoted(value);
-        if (startsWithSemicolon) text += ", which is therefore not empty";
+        std::string text =
+            "\";\" starts a comment only at the beginning of a line; here it is "
+            "part of the value";
+        if (!secret)
+            text += " " + Quoted(value);
+        if (startsWithSemicolon)
+            text += ", which is therefore not empty";
         report.Add(Level::Warning, section, key, text);
     }
     const std::size_t length = CountUtf8Characters(value);
@@ -410,7 +436,8 @@ void CheckValue(Report& report, const std::string& section, const std::string& k
         std::string text = "the value has " + std::to_string(length) +
                            " characters; Brevola reads only the first " +
                            std::to_string(Settings::kMaxValue) + " and drops the rest";
-        if (EqualsNoCase(section, "Ext")) text += ", so the entries after that are lost";
+        if (EqualsNoCase(section, "Ext"))
+            text += ", so the entries after that are lost";
         report.Add(Level::Warning, section, key, text);
     }
 }
@@ -419,14 +446,18 @@ void CheckValues(Report& report, const std::string& settingsFile, const std::str
                  const Sections& sections, const RunKeys& runKeys)
 {
     const SuspectKeys suspects = FindSuspectKeys(content, Settings::kMaxValue);
-    if (!suspects.all && suspects.names.empty()) return;
+    if (!suspects.all && suspects.names.empty())
+        return;
     for (const IniSection& s : sections.All()) {
-        if (s.duplicate) continue;
+        if (s.duplicate)
+            continue;
         const KnownSection* known = FindKnownSection(s.name);
-        if (known == nullptr || !ReadFromSettingsFile(*known)) continue;
+        if (known == nullptr || !ReadFromSettingsFile(*known))
+            continue;
         const auto run = runKeys.find(std::string(known->name));
         for (const std::string& key : s.keys) {
-            if (!suspects.Contains(key) || !IsKnownKey(*known, key)) continue;
+            if (!suspects.Contains(key) || !IsKnownKey(*known, key))
+                continue;
             if (known->listFrom >= 0 && (run == runKeys.end() || run->second.count(key) == 0))
                 continue;  // a list line that never runs
             if (std::optional<std::string> value = IniReadValue(settingsFile, s.name, key))
@@ -474,9 +505,11 @@ void PrintDecision(const std::string& address, const LinkDecision& d, bool json)
               << ",\"program\":" << JsonString(d.program)
               << ",\"parameters\":" << JsonString(d.parameters)
               << ",\"directory\":" << JsonString(d.directory);
-            if (d.way == StartWay::Logon) o << ",\"user\":" << JsonString(d.user);
+            if (d.way == StartWay::Logon)
+                o << ",\"user\":" << JsonString(d.user);
         }
-        if (d.action == LinkAction::Open) o << ",\"file\":" << JsonString(d.file);
+        if (d.action == LinkAction::Open)
+            o << ",\"file\":" << JsonString(d.file);
         o << "}\n";
         std::cout << o.str();
         return;
@@ -484,11 +517,12 @@ void PrintDecision(const std::string& address, const LinkDecision& d, bool json)
     std::cout << address << ": " << ActionName(d.action);
     if (program) {
         std::cout << " (" << WayName(d.way) << ") program=" << Quoted(d.program)
-                  << " parameters=" << Quoted(d.parameters)
-                  << " directory=" << Quoted(d.directory);
-        if (d.way == StartWay::Logon) std::cout << " user=" << Quoted(d.user);
+                  << " parameters=" << Quoted(d.parameters) << " directory=" << Quoted(d.directory);
+        if (d.way == StartWay::Logon)
+            std::cout << " user=" << Quoted(d.user);
     }
-    if (d.action == LinkAction::Open) std::cout << " file=" << Quoted(d.file);
+    if (d.action == LinkAction::Open)
+        std::cout << " file=" << Quoted(d.file);
     std::cout << '\n';
 }
 
@@ -509,39 +543,38 @@ std::string ExeDirPlaces()
 
 void PrintHelp()
 {
-    std::cout
-        << "Usage: brevola-check [OPTION]... SETTINGS [ADDRESS]...\n"
-           "\n"
-           "Checks the Brevola settings file SETTINGS before it ships, or tells what a\n"
-           "click on each ADDRESS would do. Nothing is started, opened or written.\n"
-           "\n"
-           "Without ADDRESS every program definition [prog:NAME], the \"Init\" and \"Exit\"\n"
-           "lists, the extension list [Ext] and the [Allgemein] values are checked, and\n"
-           "so are the names and values: a section or key that Brevola never reads but\n"
-           "whose name is close to one it reads, a value with \" ;\" (there are no\n"
-           "comments after a value) and a value longer than the "
-        << Settings::kMaxValue
-        << " characters\n"
-           "Brevola reads. Each finding is one line \"error: [section] key: text\" (or\n"
-           "\"warning:\", \"info:\").\n"
-           "With addresses each ADDRESS gives one line with the action Brevola would\n"
-           "take: load, close, none, program (with its way: direct, logon, shell,\n"
-           "runas) or open.\n"
-           "\n"
-           "Options:\n"
-           "  --json           write one JSON object a line instead of text\n"
-           "  --profile FILE   read keys that SETTINGS lacks from the profile file FILE,\n"
-           "                   as Brevola does; without it no profile file is read\n"
-           "  --exe-dir DIR    the directory %PathExe% stands for, that of the brevola\n"
-           "                   program. Default: the directory of the brevola this tool\n"
-        << ExeDirPlaces()
-        << "  --list-keys      print every section and key Brevola reads, with the file\n"
-           "                   it reads it from, and exit\n"
-           "  --help           show this text and exit\n"
-           "  --version        show the version and exit\n"
-           "\n"
-           "Exit status: 0 no errors (warnings allowed), 1 errors found, 2 SETTINGS\n"
-           "cannot be read or the call is wrong. Passwords are never printed.\n";
+    std::cout << "Usage: brevola-check [OPTION]... SETTINGS [ADDRESS]...\n"
+                 "\n"
+                 "Checks the Brevola settings file SETTINGS before it ships, or tells what a\n"
+                 "click on each ADDRESS would do. Nothing is started, opened or written.\n"
+                 "\n"
+                 "Without ADDRESS every program definition [prog:NAME], the \"Init\" and \"Exit\"\n"
+                 "lists, the extension list [Ext] and the [Allgemein] values are checked, and\n"
+                 "so are the names and values: a section or key that Brevola never reads but\n"
+                 "whose name is close to one it reads, a value with \" ;\" (there are no\n"
+                 "comments after a value) and a value longer than the "
+              << Settings::kMaxValue
+              << " characters\n"
+                 "Brevola reads. Each finding is one line \"error: [section] key: text\" (or\n"
+                 "\"warning:\", \"info:\").\n"
+                 "With addresses each ADDRESS gives one line with the action Brevola would\n"
+                 "take: load, close, none, program (with its way: direct, logon, shell,\n"
+                 "runas) or open.\n"
+                 "\n"
+                 "Options:\n"
+                 "  --json           write one JSON object a line instead of text\n"
+                 "  --profile FILE   read keys that SETTINGS lacks from the profile file FILE,\n"
+                 "                   as Brevola does; without it no profile file is read\n"
+                 "  --exe-dir DIR    the directory %PathExe% stands for, that of the brevola\n"
+                 "                   program. Default: the directory of the brevola this tool\n"
+              << ExeDirPlaces()
+              << "  --list-keys      print every section and key Brevola reads, with the file\n"
+                 "                   it reads it from, and exit\n"
+                 "  --help           show this text and exit\n"
+                 "  --version        show the version and exit\n"
+                 "\n"
+                 "Exit status: 0 no errors (warnings allowed), 1 errors found, 2 SETTINGS\n"
+                 "cannot be read or the call is wrong. Passwords are never printed.\n";
 }
 
 void PrintKnownKeys()
@@ -576,9 +609,11 @@ std::string DirectoryOf(const std::string& path)
 std::optional<std::string> CanonicalDirectory(const std::string& dir)
 {
     char buffer[PATH_MAX];
-    if (::realpath(dir.c_str(), buffer) == nullptr || !IsDirectory(buffer)) return std::nullopt;
+    if (::realpath(dir.c_str(), buffer) == nullptr || !IsDirectory(buffer))
+        return std::nullopt;
     std::string result = buffer;
-    if (result.back() != '/') result += '/';
+    if (result.back() != '/')
+        result += '/';
     return result;
 }
 
@@ -591,7 +626,8 @@ std::string DefaultExeDir()
     const std::string build = kBuildExeDir;
     for (const std::string& dir : {toolDir, toolDir + build + "/"}) {
         if ((dir == toolDir || !build.empty()) && IsExecutableFile(dir + kProgramName))
-            if (std::optional<std::string> canonical = CanonicalDirectory(dir)) return *canonical;
+            if (std::optional<std::string> canonical = CanonicalDirectory(dir))
+                return *canonical;
     }
     return toolDir;
 }
@@ -622,12 +658,14 @@ int main(int argc, char** argv)
         } else if (options && arg == "--json") {
             json = true;
         } else if (options && arg == "--profile") {
-            if (i + 1 >= argc) return Usage("--profile needs a file");
+            if (i + 1 >= argc)
+                return Usage("--profile needs a file");
             profile = argv[++i];
         } else if (options && arg.rfind("--profile=", 0) == 0) {
             profile = arg.substr(10);
         } else if (options && arg == "--exe-dir") {
-            if (i + 1 >= argc) return Usage("--exe-dir needs a directory");
+            if (i + 1 >= argc)
+                return Usage("--exe-dir needs a directory");
             exeDir = argv[++i];
         } else if (options && arg.rfind("--exe-dir=", 0) == 0) {
             exeDir = arg.substr(10);
@@ -637,12 +675,14 @@ int main(int argc, char** argv)
             positional.push_back(arg);
         }
     }
-    if (positional.empty()) return Usage("no settings file given");
+    if (positional.empty())
+        return Usage("no settings file given");
 
     std::string exeDirectory;
     if (exeDir) {
         std::optional<std::string> canonical = CanonicalDirectory(*exeDir);
-        if (!canonical) return Usage("--exe-dir: no such directory: " + *exeDir);
+        if (!canonical)
+            return Usage("--exe-dir: no such directory: " + *exeDir);
         exeDirectory = *canonical;
     } else {
         exeDirectory = DefaultExeDir();
@@ -652,7 +692,8 @@ int main(int argc, char** argv)
     std::string problem;
     const std::optional<std::string> content = ReadRegularFile(settingsFile, problem);
     std::optional<std::vector<IniSectionKeys>> listed;
-    if (content) listed = IniListSectionsOf(*content);
+    if (content)
+        listed = IniListSectionsOf(*content);
     if (!listed) {
         std::cerr << "brevola-check: cannot read the settings file " << settingsFile
                   << (problem.empty() ? "" : ": " + problem) << "\n";

@@ -41,7 +41,11 @@ int UsageError(const std::string& message)
 // as the pieces arrive; prints nothing when not printing.
 class LinePrinter : public brevola::LogRecordSink {
 public:
-    LinePrinter(std::ostream& out, bool print) : m_out(out), m_print(print) {}
+    LinePrinter(std::ostream& out, bool print)
+        : m_out(out),
+          m_print(print)
+    {
+    }
 
     void BeginRecord(std::uint64_t, std::uint32_t) override { m_tail.clear(); }
 

@@ -18,14 +18,16 @@ namespace {
 // A resolved path that names an existing file is handed on in the form the
 // file system knows ('/' separators); anything else (web addresses, names
 // that do not exist) stays as written.
-std::string SystemFormIfExists(const std::string& path) {
+std::string SystemFormIfExists(const std::string& path)
+{
     const std::string system = ToSystemPath(path);
     return PathExists(system) ? system : path;
 }
 
 // Why a settings or profile file named on the command line cannot be
 // read: errno of the failing test, EISDIR for a directory; 0 when it can.
-int UnreadableFileError(const std::string& path) {
+int UnreadableFileError(const std::string& path)
+{
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         return errno;
@@ -41,7 +43,8 @@ int UnreadableFileError(const std::string& path) {
 
 }  // namespace
 
-CBrevolaApp::~CBrevolaApp() {
+CBrevolaApp::~CBrevolaApp()
+{
     m_bStopInit = true;
     if (m_initThread.joinable()) {
         m_initThread.join();
@@ -49,7 +52,8 @@ CBrevolaApp::~CBrevolaApp() {
 }
 
 StartupPlan CBrevolaApp::PrepareStart(const std::vector<std::string>& args,
-                                      const std::string& exePath, const EnvLookup& env) {
+                                      const std::string& exePath, const EnvLookup& env)
+{
     m_bInitRunning = false;
     const std::vector<std::string> createdDirs = LocateProfileFile(m_settings, exePath, env);
 
@@ -66,7 +70,8 @@ StartupPlan CBrevolaApp::PrepareStart(const std::vector<std::string>& args,
     // A file named on the command line that cannot be read is used all the
     // same (the program starts without its values), but not silently.
     if (!cmdInfo.m_strIniFile.empty()) {
-        m_settings.m_pszProfileName = ToSystemPath(ResolvePath(cmdInfo.m_strIniFile, exeParts, true));
+        m_settings.m_pszProfileName =
+            ToSystemPath(ResolvePath(cmdInfo.m_strIniFile, exeParts, true));
         // The per-user profile is not used: the directories made for it go
         // again (when still empty), so such a run leaves no trace there.
         for (auto dir = createdDirs.rbegin(); dir != createdDirs.rend(); ++dir) {
@@ -77,7 +82,8 @@ StartupPlan CBrevolaApp::PrepareStart(const std::vector<std::string>& args,
         }
     }
     if (!cmdInfo.m_strParamFile.empty()) {
-        m_settings.m_strSettingsFile = ToSystemPath(ResolvePath(cmdInfo.m_strParamFile, exeParts, true));
+        m_settings.m_strSettingsFile =
+            ToSystemPath(ResolvePath(cmdInfo.m_strParamFile, exeParts, true));
         if (const int error = UnreadableFileError(m_settings.m_strSettingsFile)) {
             ReportFileProblem("settings file", m_settings.m_strSettingsFile, error);
         }
@@ -85,7 +91,8 @@ StartupPlan CBrevolaApp::PrepareStart(const std::vector<std::string>& args,
     // Passwords of program definitions may be read from here on.
     ProtectProcessMemory(m_settings);
     if (!cmdInfo.m_strLogFile.empty()) {
-        m_log.Open(ToSystemPath(ResolvePath(cmdInfo.m_strLogFile, exeParts, false)), cmdInfo.m_strLogKey);
+        m_log.Open(ToSystemPath(ResolvePath(cmdInfo.m_strLogFile, exeParts, false)),
+                   cmdInfo.m_strLogKey);
         m_log.Write(kStartRecord);
     }
 
@@ -97,11 +104,13 @@ StartupPlan CBrevolaApp::PrepareStart(const std::vector<std::string>& args,
     const int layout = m_settings.ReadIntSetting("Allgemein", "Darstellung", 1);
     m_bTwoPanes = (layout != 0);
     plan.twoPanes = m_bTwoPanes;
-    plan.maximize = cmdInfo.m_bMaximize || m_settings.ReadIntSetting("Allgemein", "Vollbild", 0) != 0;
+    plan.maximize =
+        cmdInfo.m_bMaximize || m_settings.ReadIntSetting("Allgemein", "Vollbild", 0) != 0;
     return plan;
 }
 
-bool CBrevolaApp::StartInitList() {
+bool CBrevolaApp::StartInitList()
+{
     if (m_settings.ReadSetting("Init", "1", "").empty()) {
         return false;
     }
@@ -120,7 +129,8 @@ bool CBrevolaApp::StartInitList() {
     return true;
 }
 
-int CBrevolaApp::InitListThread(CBrevolaApp* app) {
+int CBrevolaApp::InitListThread(CBrevolaApp* app)
+{
     RunCommandList(app->m_settings, app->Expansion(), "Init", &app->m_bStopInit);
     app->m_bInitRunning = false;
     return 0;
@@ -128,11 +138,12 @@ int CBrevolaApp::InitListThread(CBrevolaApp* app) {
 
 AppContext CBrevolaApp::Context()
 {
-    return AppContext{m_settings, Expansion(), m_log, m_bInitRunning, m_bTwoPanes, m_strExePath,
-                      m_lpCmdLine};
+    return AppContext{m_settings,  Expansion(),  m_log,      m_bInitRunning,
+                      m_bTwoPanes, m_strExePath, m_lpCmdLine};
 }
 
-int CBrevolaApp::ExitInstance() {
+int CBrevolaApp::ExitInstance()
+{
     if (m_bExited) {
         return 0;
     }
@@ -150,7 +161,8 @@ int CBrevolaApp::ExitInstance() {
     return 0;
 }
 
-std::string CurrentExecutablePath() {
+std::string CurrentExecutablePath()
+{
     std::string buffer(4096, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
     if (n <= 0) {
@@ -160,7 +172,8 @@ std::string CurrentExecutablePath() {
     return buffer;
 }
 
-std::string TemporaryDirectory(const EnvLookup& env) {
+std::string TemporaryDirectory(const EnvLookup& env)
+{
     std::string dir;
     if (auto v = env("TMPDIR"); v && !v->empty()) {
         dir = *v;

@@ -5,7 +5,8 @@
 
 namespace brevola {
 
-void CMyCommandLineInfo::ParseParam(const std::string& param, bool isSwitch) {
+void CMyCommandLineInfo::ParseParam(const std::string& param, bool isSwitch)
+{
     if (StartsWithNoCase(param, "INI=")) {
         m_strIniFile = param.substr(4);
     } else if (StartsWithNoCase(param, "PARAM=")) {
@@ -25,7 +26,8 @@ void CMyCommandLineInfo::ParseParam(const std::string& param, bool isSwitch) {
 // a switch too (/V, /INI=x.ini), unless it is an absolute Linux path that
 // must reach the page list whole: its first word holds a further '/'
 // (/srv/kiosk/a.htm), or it names something that exists (/index.htm).
-bool IsSwitchArgument(const std::string& arg) {
+bool IsSwitchArgument(const std::string& arg)
+{
     if (arg.empty()) {
         return false;
     }
@@ -36,21 +38,24 @@ bool IsSwitchArgument(const std::string& arg) {
         return false;
     }
     const std::size_t end = arg.find('=');
-    const std::string_view head = std::string_view(arg).substr(1, end == std::string::npos ? std::string::npos : end - 1);
+    const std::string_view head =
+        std::string_view(arg).substr(1, end == std::string::npos ? std::string::npos : end - 1);
     if (head.find('/') != std::string_view::npos) {
         return false;
     }
     return arg.size() == 1 || !PathExists(arg);
 }
 
-void CMyCommandLineInfo::ParseCommandLine(const std::vector<std::string>& args) {
+void CMyCommandLineInfo::ParseCommandLine(const std::vector<std::string>& args)
+{
     for (const std::string& arg : args) {
         const bool isSwitch = IsSwitchArgument(arg);
         ParseParam(isSwitch ? arg.substr(1) : arg, isSwitch);
     }
 }
 
-std::string JoinCommandLine(const std::vector<std::string>& args) {
+std::string JoinCommandLine(const std::vector<std::string>& args)
+{
     std::string out;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (i > 0) {
@@ -67,7 +72,8 @@ std::string JoinCommandLine(const std::vector<std::string>& args) {
     return out;
 }
 
-std::vector<ArgumentSpan> JoinedArgumentSpans(std::string_view joined) {
+std::vector<ArgumentSpan> JoinedArgumentSpans(std::string_view joined)
+{
     std::vector<ArgumentSpan> spans;
     if (joined.empty()) {
         return spans;
@@ -99,7 +105,8 @@ std::vector<ArgumentSpan> JoinedArgumentSpans(std::string_view joined) {
     }
 }
 
-InformationRequest FindInformationRequest(const std::vector<std::string>& args) {
+InformationRequest FindInformationRequest(const std::vector<std::string>& args)
+{
     for (const std::string& arg : args) {
         if (arg == "--help") {
             return InformationRequest::Help;
@@ -111,7 +118,8 @@ InformationRequest FindInformationRequest(const std::vector<std::string>& args) 
     return InformationRequest::None;
 }
 
-std::string UsageText() {
+std::string UsageText()
+{
     return "Usage: brevola [INI=file] [PARAM=file] [LOG=file|hexkey] [-V] [page ...]\n"
            "Shows HTML pages and turns their links into program starts.\n"
            "\n"
@@ -128,7 +136,8 @@ std::string UsageText() {
            "Relative file names are taken from the directory of the program.\n";
 }
 
-std::string VersionText() {
+std::string VersionText()
+{
     return std::string("Brevola ") + BREVOLA_VERSION + "\n";
 }
 

@@ -17,7 +17,8 @@
 
 namespace brevola {
 
-static std::string Trim(std::string_view s) {
+static std::string Trim(std::string_view s)
+{
     const char* ws = " \t\n\v\f\r";
     const std::size_t b = s.find_first_not_of(ws);
     if (b == std::string_view::npos) {
@@ -27,7 +28,8 @@ static std::string Trim(std::string_view s) {
     return std::string(s.substr(b, e - b + 1));
 }
 
-std::optional<FileCommand> ParseFileCommand(const std::string& line) {
+std::optional<FileCommand> ParseFileCommand(const std::string& line)
+{
     FileCommand cmd;
     if (StartsWithNoCase(line, "Copy ")) {
         const std::size_t hash = line.find('#', 5);
@@ -66,10 +68,14 @@ struct Failure {
 };
 using Outcome = std::optional<Failure>;  // nullopt: success
 
-Failure FailWith(const std::string& file, int error) { return {file, ErrorReason(error)}; }
+Failure FailWith(const std::string& file, int error)
+{
+    return {file, ErrorReason(error)};
+}
 
 // A file that is in the way because it is not a regular file.
-Failure NotRegular(const std::string& file, const struct stat& st) {
+Failure NotRegular(const std::string& file, const struct stat& st)
+{
     if (S_ISDIR(st.st_mode)) {
         return FailWith(file, EISDIR);
     }
@@ -77,7 +83,8 @@ Failure NotRegular(const std::string& file, const struct stat& st) {
 }
 
 // Copies everything that is left to read from in to out.
-Outcome CopyContent(int in, const std::string& source, int out, const std::string& destination) {
+Outcome CopyContent(int in, const std::string& source, int out, const std::string& destination)
+{
     std::vector<char> buffer(1 << 16);
     while (true) {
         const ssize_t n = ::read(in, buffer.data(), buffer.size());
@@ -98,7 +105,8 @@ Outcome CopyContent(int in, const std::string& source, int out, const std::strin
 }
 
 // Overwrites an existing, writable destination with the content of in.
-Outcome CopyInPlace(int in, const std::string& source, const std::string& destination) {
+Outcome CopyInPlace(int in, const std::string& source, const std::string& destination)
+{
     FileDescriptor out(::open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
     if (!out.valid()) {
         return FailWith(destination, errno);
@@ -116,7 +124,8 @@ Outcome CopyInPlace(int in, const std::string& source, const std::string& destin
 // permission for its owner is read-only and is not replaced (also when the
 // program runs as root). The copy goes to a temporary file beside the
 // destination first, so a failed copy never leaves half a file behind.
-Outcome CopyFile(const std::string& source, const std::string& destination) {
+Outcome CopyFile(const std::string& source, const std::string& destination)
+{
     struct stat src {};
     if (::stat(source.c_str(), &src) != 0) {
         return FailWith(source, errno);
@@ -164,7 +173,8 @@ Outcome CopyFile(const std::string& source, const std::string& destination) {
 
 // Makes the file writable for its owner (the read-only attribute is
 // cleared), then deletes it.
-Outcome DeleteFile(const std::string& path) {
+Outcome DeleteFile(const std::string& path)
+{
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);
@@ -183,7 +193,8 @@ Outcome DeleteFile(const std::string& path) {
 // their choosing. The answer: nullopt when the path is safe, else the
 // reason. (The check and the operation are two steps; what the check
 // refuses is what another user could set up beforehand.)
-std::optional<std::string> RootRefusalReason(const std::string& path) {
+std::optional<std::string> RootRefusalReason(const std::string& path)
+{
     if (::geteuid() != 0) {
         return std::nullopt;
     }
@@ -191,7 +202,8 @@ std::optional<std::string> RootRefusalReason(const std::string& path) {
 }
 
 // The first path of paths that RootRefusalReason refuses.
-Outcome RefusedForRoot(std::initializer_list<const std::string*> paths) {
+Outcome RefusedForRoot(std::initializer_list<const std::string*> paths)
+{
     for (const std::string* path : paths) {
         if (std::optional<std::string> reason = RootRefusalReason(*path)) {
             return Failure{*path, "refused while running as root: " + *reason};
@@ -200,60 +212,63 @@ Outcome RefusedForRoot(std::initializer_list<const std::string*> paths) {
     return std::nullopt;
 }
 
-const char* CommandWord(FileCommand::Kind kind) {
+const char* CommandWord(FileCommand::Kind kind)
+{
     switch (kind) {
-        case FileCommand::Kind::Copy:
-            return "Copy";
-        case FileCommand::Kind::Delete:
-            return "Delete";
-        case FileCommand::Kind::MkDir:
-            return "MkDir";
-        case FileCommand::Kind::RmDir:
-            return "RmDir";
+    case FileCommand::Kind::Copy:
+        return "Copy";
+    case FileCommand::Kind::Delete:
+        return "Delete";
+    case FileCommand::Kind::MkDir:
+        return "MkDir";
+    case FileCommand::Kind::RmDir:
+        return "RmDir";
     }
     return "";
 }
 
-Outcome Perform(FileCommand::Kind kind, const std::string& path, const std::string& destination) {
+Outcome Perform(FileCommand::Kind kind, const std::string& path, const std::string& destination)
+{
     switch (kind) {
-        case FileCommand::Kind::Copy:
-            // Root hardening, Copy: the source (which could be swapped for
-            // another user's choice of file) and the destination.
-            if (Outcome refused = RefusedForRoot({&path, &destination})) {
-                return refused;
-            }
-            return CopyFile(path, destination);
-        case FileCommand::Kind::Delete:
-            // Root hardening, Delete.
-            if (Outcome refused = RefusedForRoot({&path})) {
-                return refused;
-            }
-            return DeleteFile(path);
-        case FileCommand::Kind::MkDir:
-            // Root hardening, MkDir.
-            if (Outcome refused = RefusedForRoot({&path})) {
-                return refused;
-            }
-            if (::mkdir(path.c_str(), 0777) != 0) {
-                return FailWith(path, errno);
-            }
-            return std::nullopt;
-        case FileCommand::Kind::RmDir:
-            // Root hardening, RmDir.
-            if (Outcome refused = RefusedForRoot({&path})) {
-                return refused;
-            }
-            if (::rmdir(path.c_str()) != 0) {
-                return FailWith(path, errno);
-            }
-            return std::nullopt;
+    case FileCommand::Kind::Copy:
+        // Root hardening, Copy: the source (which could be swapped for
+        // another user's choice of file) and the destination.
+        if (Outcome refused = RefusedForRoot({&path, &destination})) {
+            return refused;
+        }
+        return CopyFile(path, destination);
+    case FileCommand::Kind::Delete:
+        // Root hardening, Delete.
+        if (Outcome refused = RefusedForRoot({&path})) {
+            return refused;
+        }
+        return DeleteFile(path);
+    case FileCommand::Kind::MkDir:
+        // Root hardening, MkDir.
+        if (Outcome refused = RefusedForRoot({&path})) {
+            return refused;
+        }
+        if (::mkdir(path.c_str(), 0777) != 0) {
+            return FailWith(path, errno);
+        }
+        return std::nullopt;
+    case FileCommand::Kind::RmDir:
+        // Root hardening, RmDir.
+        if (Outcome refused = RefusedForRoot({&path})) {
+            return refused;
+        }
+        if (::rmdir(path.c_str()) != 0) {
+            return FailWith(path, errno);
+        }
+        return std::nullopt;
     }
     return Failure{path, "unknown command"};
 }
 
 }  // namespace
 
-FileCommandResult ExecuteFileCommand(const std::string& line) {
+FileCommandResult ExecuteFileCommand(const std::string& line)
+{
     FileCommandResult result;
     const std::optional<FileCommand> cmd = ParseFileCommand(line);
     if (!cmd) {
@@ -284,10 +299,14 @@ FileCommandResult ExecuteFileCommand(const std::string& line) {
     return result;
 }
 
-bool RunFileCommand(const std::string& line) { return ExecuteFileCommand(line).ok; }
+bool RunFileCommand(const std::string& line)
+{
+    return ExecuteFileCommand(line).ok;
+}
 
 void RunCommandList(const Settings& settings, const ExpansionContext& dirs,
-                    const std::string& section, const std::atomic<bool>* stop) {
+                    const std::string& section, const std::atomic<bool>* stop)
+{
     for (unsigned long n = 1;; ++n) {
         if (stop != nullptr && stop->load()) {
             return;
@@ -296,7 +315,8 @@ void RunCommandList(const Settings& settings, const ExpansionContext& dirs,
         if (line.empty()) {
             return;
         }
-        const FileCommandResult result = ExecuteFileCommand(ExpandPlaceholders(line, dirs.exeDir, dirs.tempDir, dirs.env));
+        const FileCommandResult result =
+            ExecuteFileCommand(ExpandPlaceholders(line, dirs.exeDir, dirs.tempDir, dirs.env));
         if (!result.ok) {
             ReportProblem(section + " line " + std::to_string(n), result.problem);
         }

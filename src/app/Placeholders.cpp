@@ -4,7 +4,8 @@ namespace brevola {
 
 // Replaces every occurrence of what by with, left to right, without
 // rescanning inserted text.
-static void ReplaceAll(std::string& s, std::string_view what, std::string_view with) {
+static void ReplaceAll(std::string& s, std::string_view what, std::string_view with)
+{
     std::string out;
     std::size_t pos = 0;
     bool changed = false;
@@ -25,7 +26,8 @@ static void ReplaceAll(std::string& s, std::string_view what, std::string_view w
 }
 
 std::string ExpandPlaceholders(std::string_view text, const std::string& exeDir,
-                               const std::string& tempDir, const EnvLookup& env) {
+                               const std::string& tempDir, const EnvLookup& env)
+{
     std::string result(text);
     ReplaceAll(result, "%PathExe%", exeDir);
     ReplaceAll(result, "%PathTemp%", tempDir);
@@ -42,7 +44,8 @@ std::string ExpandPlaceholders(std::string_view text, const std::string& exeDir,
 // that refers to itself would go on for ever: the passes are bounded, and a
 // replacement that would make the text longer than kMaxExpandedLength ends
 // the expansion, leaving the text as it was before that replacement.
-void ExpandEnvironmentReferences(std::string& s, const EnvLookup& env) {
+void ExpandEnvironmentReferences(std::string& s, const EnvLookup& env)
+{
     for (int pass = 0; pass < kMaxEnvironmentPasses; ++pass) {
         if (s.empty()) {
             return;

@@ -14,7 +14,8 @@ namespace brevola {
 
 namespace {
 
-void AppendPrintable(std::string& out, std::string_view text) {
+void AppendPrintable(std::string& out, std::string_view text)
+{
     static const char* const kHex = "0123456789abcdef";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -30,14 +31,16 @@ void AppendPrintable(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::string ErrorReason(int error) {
+std::string ErrorReason(int error)
+{
     if (error == 0) {
         return "unknown error";
     }
     return SystemErrorText(error);
 }
 
-void ReportProblem(std::string_view subject, std::string_view reason) {
+void ReportProblem(std::string_view subject, std::string_view reason)
+{
     std::string line = kProblemPrefix;
     line += ": ";
     AppendPrintable(line, subject);
@@ -50,14 +53,16 @@ void ReportProblem(std::string_view subject, std::string_view reason) {
     errno = saved;
 }
 
-void ReportFileProblem(std::string_view what, std::string_view file, int error) {
+void ReportFileProblem(std::string_view what, std::string_view file, int error)
+{
     std::string subject(what);
     subject += ' ';
     subject += file;
     ReportProblem(subject, ErrorReason(error));
 }
 
-bool ReportProfileWriteFailure(const std::string& file, int error, const std::string& reason) {
+bool ReportProfileWriteFailure(const std::string& file, int error, const std::string& reason)
+{
     static std::mutex mutex;
     static std::set<std::pair<std::string, int>> reported;
     {

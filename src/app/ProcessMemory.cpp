@@ -13,7 +13,8 @@ namespace brevola {
 
 namespace {
 
-bool FileHoldsPassword(const std::string& file) {
+bool FileHoldsPassword(const std::string& file)
+{
     if (file.empty()) {
         return false;
     }
@@ -42,15 +43,19 @@ bool FileHoldsPassword(const std::string& file) {
 
 }  // namespace
 
-bool MustBeNonDumpable(bool runsAsRoot, bool settingsHoldPassword) {
+bool MustBeNonDumpable(bool runsAsRoot, bool settingsHoldPassword)
+{
     return runsAsRoot || settingsHoldPassword;
 }
 
-bool SettingsHoldPassword(const Settings& settings) {
-    return FileHoldsPassword(settings.m_strSettingsFile) || FileHoldsPassword(settings.m_pszProfileName);
+bool SettingsHoldPassword(const Settings& settings)
+{
+    return FileHoldsPassword(settings.m_strSettingsFile) ||
+           FileHoldsPassword(settings.m_pszProfileName);
 }
 
-bool ProtectProcessMemory(const Settings& settings) {
+bool ProtectProcessMemory(const Settings& settings)
+{
     const bool runsAsRoot = ::geteuid() == 0;
     // The files are only looked at when the answer can change the outcome.
     const bool password = !runsAsRoot && SettingsHoldPassword(settings);

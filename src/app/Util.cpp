@@ -4,7 +4,8 @@
 
 namespace brevola {
 
-void CUtil::Split(std::string_view path) {
+void CUtil::Split(std::string_view path)
+{
     m_strDrive.clear();
     m_strDir.clear();
     m_strFName.clear();
@@ -37,7 +38,8 @@ void CUtil::Split(std::string_view path) {
     m_strExt = ext;
 }
 
-std::string ResolvePath(std::string_view path, const CUtil& exeParts, bool checkExists) {
+std::string ResolvePath(std::string_view path, const CUtil& exeParts, bool checkExists)
+{
     CUtil parts;
     parts.Split(path);
 
@@ -62,7 +64,8 @@ std::string ResolvePath(std::string_view path, const CUtil& exeParts, bool check
     return result;
 }
 
-bool GetField(std::string& out, std::string_view text, int n, char separator) {
+bool GetField(std::string& out, std::string_view text, int n, char separator)
+{
     out.clear();
     std::size_t start = 0;
     std::size_t next = text.find(separator);
@@ -79,7 +82,8 @@ bool GetField(std::string& out, std::string_view text, int n, char separator) {
     return true;
 }
 
-std::string ToSystemPath(std::string_view path) {
+std::string ToSystemPath(std::string_view path)
+{
     std::string result(path);
     for (char& c : result) {
         if (c == '\\') {

@@ -4,7 +4,8 @@
 
 namespace brevola {
 
-void StderrFrameHost::ShowMessage(const std::string& text) {
+void StderrFrameHost::ShowMessage(const std::string& text)
+{
     std::fprintf(stderr, "Brevola: %s\n", text.c_str());
     std::fflush(stderr);
 }

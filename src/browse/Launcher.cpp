@@ -27,7 +27,11 @@ namespace brevola {
 // launcher (nobody waits for it); from then on its messages go to standard
 // error instead of the destroyed frame.
 struct Launcher::Impl {
-    Impl(IFrameHost& host, std::string service) : frame(&host), logonService(std::move(service)) {}
+    Impl(IFrameHost& host, std::string service)
+        : frame(&host),
+          logonService(std::move(service))
+    {
+    }
 
     void ShowMessage(const std::string& text);
 
@@ -39,12 +43,14 @@ struct Launcher::Impl {
     std::atomic<int> running{0};
 };
 
-void Launcher::Impl::ShowMessage(const std::string& text) {
+void Launcher::Impl::ShowMessage(const std::string& text)
+{
     IFrameHost* host = nullptr;
     {
         std::lock_guard<std::mutex> lock(mutex);
         host = frame;
-        if (host) ++messagesShowing;
+        if (host)
+            ++messagesShowing;
     }
     if (!host) {
         StderrFrameHost().ShowMessage(text);
@@ -52,7 +58,8 @@ void Launcher::Impl::ShowMessage(const std::string& text) {
     }
     struct Closed {
         Impl& impl;
-        ~Closed() {
+        ~Closed()
+        {
             {
                 std::lock_guard<std::mutex> lock(impl.mutex);
                 --impl.messagesShowing;
@@ -68,7 +75,8 @@ namespace {
 // The decision a worker carries out dies with it; the password is
 // overwritten first.
 struct RequestDisposer {
-    void operator()(LinkDecision* request) const {
+    void operator()(LinkDecision* request) const
+    {
         WipeText(request->password);
         std::default_delete<LinkDecision>()(request);
     }
@@ -79,7 +87,8 @@ using Procedure = void (*)(Launcher::Impl&, LinkDecision&);
 
 // The command line of the direct ways: the program in double quotes (kept
 // as it is when it already begins with one), a blank, the parameters.
-std::string CommandLineOf(const LinkDecision& request) {
+std::string CommandLineOf(const LinkDecision& request)
+{
     if (!request.program.empty() && request.program[0] == '"')
         return request.program + " " + request.parameters;
     return "\"" + request.program + "\" " + request.parameters;
@@ -87,7 +96,8 @@ std::string CommandLineOf(const LinkDecision& request) {
 
 // The file to run and the arguments it receives: what a program built for
 // the Microsoft C runtime would have read from that command line.
-void ArgumentsOf(const LinkDecision& request, std::string& file, std::vector<std::string>& argv) {
+void ArgumentsOf(const LinkDecision& request, std::string& file, std::vector<std::string>& argv)
+{
     if (!request.program.empty() && request.program[0] == '"') {
         argv = SplitCommandLine(CommandLineOf(request));
         file = argv[0];
@@ -100,13 +110,17 @@ void ArgumentsOf(const LinkDecision& request, std::string& file, std::vector<std
 
 // Polls until the program shows its first visible window, which is then
 // brought to the front, or until the program ends.
-void ForegroundStep(const StartedProgram& program) {
+void ForegroundStep(const StartedProgram& program)
+{
     X11Foreground foreground;
-    if (!foreground.Available()) return;
+    if (!foreground.Available())
+        return;
     while (true) {
         const bool raised = foreground.RaiseFirstVisibleWindow(program.Pid());
-        if (program.WaitForEnd(std::chrono::milliseconds(10))) break;
-        if (raised) break;
+        if (program.WaitForEnd(std::chrono::milliseconds(10)))
+            break;
+        if (raised)
+            break;
     }
 }
 
@@ -115,9 +129,11 @@ void ForegroundStep(const StartedProgram& program) {
 // its interpreter (the program of its "#!" line, or the loader of a
 // program built for another system); the message names the program and,
 // where it can be read, that interpreter, and keeps the system's text.
-std::string StartFailureText(const SpawnResult& result) {
+std::string StartFailureText(const SpawnResult& result)
+{
     const std::string systemText = SystemErrorText(result.error);
-    if (result.fileWithoutInterpreter.empty()) return systemText;
+    if (result.fileWithoutInterpreter.empty())
+        return systemText;
     const std::string interpreter = InterpreterOf(result.fileWithoutInterpreter);
     std::string text = "Programm \"" + result.fileWithoutInterpreter + "\": ";
     if (interpreter.empty())
@@ -127,7 +143,8 @@ std::string StartFailureText(const SpawnResult& result) {
     return text + " (" + systemText + ")";
 }
 
-void ProcessLaunchThread(Launcher::Impl& impl, LinkDecision& request) {
+void ProcessLaunchThread(Launcher::Impl& impl, LinkDecision& request)
+{
     SpawnOptions options;
     ArgumentsOf(request, options.program, options.argv);
     options.directory = request.directory;
@@ -141,7 +158,8 @@ void ProcessLaunchThread(Launcher::Impl& impl, LinkDecision& request) {
     ForegroundStep(result.program);
 }
 
-void LogonLaunchThread(Launcher::Impl& impl, LinkDecision& request) {
+void LogonLaunchThread(Launcher::Impl& impl, LinkDecision& request)
+{
     auto fail = [&](const std::string& text) { impl.ShowMessage(text); };
     // The limits of the account start: 127 characters for user name and
     // password, 259 for the command line and the working directory.
@@ -179,7 +197,8 @@ void LogonLaunchThread(Launcher::Impl& impl, LinkDecision& request) {
     Supervision supervision;
     supervision.begin = [&session](std::vector<std::string>& variables) {
         const int code = session.OpenSession();
-        if (code == 0) variables = session.SessionEnvironment();
+        if (code == 0)
+            variables = session.SessionEnvironment();
         return code;
     };
     supervision.end = [&session] { session.CloseSession(); };
@@ -187,7 +206,8 @@ void LogonLaunchThread(Launcher::Impl& impl, LinkDecision& request) {
     SpawnResult result = SpawnSupervised(options, supervision);
     session.Release();
     if (result.error != 0) {
-        fail(result.step == SpawnStep::Session ? LogonSession::ErrorText(result.error) : StartFailureText(result));
+        fail(result.step == SpawnStep::Session ? LogonSession::ErrorText(result.error)
+                                               : StartFailureText(result));
         return;
     }
     ForegroundStep(result.program);
@@ -195,41 +215,60 @@ void LogonLaunchThread(Launcher::Impl& impl, LinkDecision& request) {
 
 // A document or an address with its default application (the desktop's
 // own text when that fails).
-void OpenWithDesktop(Launcher::Impl& impl, const std::string& target) {
+void OpenWithDesktop(Launcher::Impl& impl, const std::string& target)
+{
     if (target.empty()) {
         impl.ShowMessage(SystemErrorText(ENOENT));
         return;
     }
     std::string error;
-    if (!OpenWithDefaultApplication(target, error)) impl.ShowMessage(error);
+    if (!OpenWithDefaultApplication(target, error))
+        impl.ShowMessage(error);
 }
 
-void ShellLaunchThread(Launcher::Impl& impl, LinkDecision& request) { OpenWithDesktop(impl, request.program); }
+void ShellLaunchThread(Launcher::Impl& impl, LinkDecision& request)
+{
+    OpenWithDesktop(impl, request.program);
+}
 
-void DocumentLaunchThread(Launcher::Impl& impl, LinkDecision& request) { OpenWithDesktop(impl, request.file); }
+void DocumentLaunchThread(Launcher::Impl& impl, LinkDecision& request)
+{
+    OpenWithDesktop(impl, request.file);
+}
 
-void ElevatedLaunchThread(Launcher::Impl& impl, LinkDecision& request) {
+void ElevatedLaunchThread(Launcher::Impl& impl, LinkDecision& request)
+{
     std::string error;
-    if (!RunElevated(request.program, SplitParameters(request.parameters), request.directory, error) &&
+    if (!RunElevated(request.program, SplitParameters(request.parameters), request.directory,
+                     error) &&
         !error.empty())
         impl.ShowMessage(error);
 }
 
 // The worker procedure that carries out a decision; none for the actions
 // that start nothing.
-Procedure ProcedureFor(const LinkDecision& decision) {
-    if (decision.action == LinkAction::Open) return &DocumentLaunchThread;
-    if (decision.action != LinkAction::Program) return nullptr;
+Procedure ProcedureFor(const LinkDecision& decision)
+{
+    if (decision.action == LinkAction::Open)
+        return &DocumentLaunchThread;
+    if (decision.action != LinkAction::Program)
+        return nullptr;
     switch (decision.way) {
-    case StartWay::Direct: return &ProcessLaunchThread;
-    case StartWay::Logon: return &LogonLaunchThread;
-    case StartWay::Shell: return &ShellLaunchThread;
-    case StartWay::Runas: return &ElevatedLaunchThread;
+    case StartWay::Direct:
+        return &ProcessLaunchThread;
+    case StartWay::Logon:
+        return &LogonLaunchThread;
+    case StartWay::Shell:
+        return &ShellLaunchThread;
+    case StartWay::Runas:
+        return &ElevatedLaunchThread;
     }
     return nullptr;
 }
 
-bool StartWorker(const std::shared_ptr<Launcher::Impl>& impl, RequestPtr request, Procedure procedure) {
+bool StartWorker(const std::shared_ptr<Launcher::Impl>& impl, RequestPtr request,
+                 Procedure procedure)
+{
     ++impl->running;
     try {
         std::thread([impl, request = std::move(request), procedure]() mutable {
@@ -252,12 +291,18 @@ bool StartWorker(const std::shared_ptr<Launcher::Impl>& impl, RequestPtr request
 
 }  // namespace
 
-Launcher::Launcher(IFrameHost& frame) : Launcher(frame, kLogonService) {}
+Launcher::Launcher(IFrameHost& frame)
+    : Launcher(frame, kLogonService)
+{
+}
 
 Launcher::Launcher(IFrameHost& frame, std::string logonService)
-    : m_impl(std::make_shared<Impl>(frame, std::move(logonService))) {}
+    : m_impl(std::make_shared<Impl>(frame, std::move(logonService)))
+{
+}
 
-Launcher::~Launcher() {
+Launcher::~Launcher()
+{
     // Workers go on by themselves; only a message that is being shown right
     // now still uses the frame, and the frame must outlive it.
     std::unique_lock<std::mutex> lock(m_impl->mutex);
@@ -265,13 +310,18 @@ Launcher::~Launcher() {
     m_impl->messagesClosed.wait(lock, [this] { return m_impl->messagesShowing == 0; });
 }
 
-bool Launcher::Start(LinkDecision decision) {
+bool Launcher::Start(LinkDecision decision)
+{
     const Procedure procedure = ProcedureFor(decision);
-    if (!procedure) return false;
+    if (!procedure)
+        return false;
     RequestPtr request(std::make_unique<LinkDecision>(std::move(decision)).release());
     return StartWorker(m_impl, std::move(request), procedure);
 }
 
-int Launcher::RunningStarts() const { return m_impl->running.load(); }
+int Launcher::RunningStarts() const
+{
+    return m_impl->running.load();
+}
 
 }  // namespace brevola

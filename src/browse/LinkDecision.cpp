@@ -11,9 +11,12 @@ namespace {
 
 int HexValue(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -27,12 +30,15 @@ std::optional<std::string> FileUriPath(const std::string& uri)
     if (rest.substr(0, 2) == "//") {
         rest.remove_prefix(2);
         std::size_t slash = rest.find('/');
-        if (slash == std::string_view::npos) return std::nullopt;
+        if (slash == std::string_view::npos)
+            return std::nullopt;
         std::string_view host = rest.substr(0, slash);
-        if (!host.empty() && !EqualsNoCase(host, "localhost")) return std::nullopt;
+        if (!host.empty() && !EqualsNoCase(host, "localhost"))
+            return std::nullopt;
         rest.remove_prefix(slash);
     }
-    if (rest.empty() || rest.front() != '/') return std::nullopt;
+    if (rest.empty() || rest.front() != '/')
+        return std::nullopt;
     return PercentDecode(std::string(rest));
 }
 
@@ -40,7 +46,8 @@ std::optional<std::string> FileUriPath(const std::string& uri)
 // "./" keeps it the file that was tested.
 std::string ProgramPathForStart(const std::string& path)
 {
-    if (path.find('/') == std::string::npos) return "./" + path;
+    if (path.find('/') == std::string::npos)
+        return "./" + path;
     return path;
 }
 
@@ -49,11 +56,16 @@ std::string ProgramPathForStart(const std::string& path)
 const char* ActionName(LinkAction action)
 {
     switch (action) {
-    case LinkAction::Load: return "load";
-    case LinkAction::Close: return "close";
-    case LinkAction::None: return "none";
-    case LinkAction::Program: return "program";
-    case LinkAction::Open: return "open";
+    case LinkAction::Load:
+        return "load";
+    case LinkAction::Close:
+        return "close";
+    case LinkAction::None:
+        return "none";
+    case LinkAction::Program:
+        return "program";
+    case LinkAction::Open:
+        return "open";
     }
     return "load";
 }
@@ -61,10 +73,14 @@ const char* ActionName(LinkAction action)
 const char* WayName(StartWay way)
 {
     switch (way) {
-    case StartWay::Direct: return "direct";
-    case StartWay::Logon: return "logon";
-    case StartWay::Shell: return "shell";
-    case StartWay::Runas: return "runas";
+    case StartWay::Direct:
+        return "direct";
+    case StartWay::Logon:
+        return "logon";
+    case StartWay::Shell:
+        return "shell";
+    case StartWay::Runas:
+        return "runas";
     }
     return "direct";
 }
@@ -101,10 +117,12 @@ void ParseExtensionList(std::vector<std::string>& list, const std::string& value
         std::size_t end = bar == std::string::npos ? value.size() : bar;
         if (end > start) {
             std::string field = value.substr(start, end - start);
-            if (field.front() != '.') field.insert(field.begin(), '.');
+            if (field.front() != '.')
+                field.insert(field.begin(), '.');
             list.push_back(std::move(field));
         }
-        if (bar == std::string::npos) break;
+        if (bar == std::string::npos)
+            break;
         start = bar + 1;
     }
 }
@@ -118,7 +136,8 @@ void LoadExtensionList(std::vector<std::string>& list, bool fromSettingsFile,
 
 std::string ProgramSectionName(const std::string& url)
 {
-    if (url.size() < 5) return url;
+    if (url.size() < 5)
+        return url;
     return url.substr(0, 5) + PercentDecode(url.substr(5));
 }
 
@@ -128,8 +147,10 @@ void SplitLinkAddress(const std::string& url, std::string& filePart,
     arguments.clear();
     GetField(filePart, url, 1, '#');
     std::optional<std::string> localPath;
-    if (StartsWithNoCase(url, "file:")) localPath = FileUriPath(filePart);
-    if (localPath) filePart = *localPath;
+    if (StartsWithNoCase(url, "file:"))
+        localPath = FileUriPath(filePart);
+    if (localPath)
+        filePart = *localPath;
 
     std::string field;
     for (int n = 2; GetField(field, url, n, '#'); ++n)
@@ -152,7 +173,8 @@ LinkDecision DecideProgramStart(const ProgramDefinition& def, const ExpansionCon
     }
     std::optional<std::string> native;
     if (d.program.find('/') != std::string::npos) {
-        if (IsExecutableFile(d.program)) native = d.program;
+        if (IsExecutableFile(d.program))
+            native = d.program;
     } else {
         native = FindProgramOnPath(d.program, ctx.env("PATH"));
     }
@@ -177,8 +199,8 @@ LinkDecision DecideLink(const std::string& url, const Settings& settings,
 {
     LinkDecision d;
     if (StartsWithNoCase(url, "app:")) {
-        d.action = EqualsNoCase(PercentDecode(url.substr(4)), "ok") ? LinkAction::Close
-                                                                    : LinkAction::None;
+        d.action =
+            EqualsNoCase(PercentDecode(url.substr(4)), "ok") ? LinkAction::Close : LinkAction::None;
         return d;
     }
     if (StartsWithNoCase(url, "prog:")) {
@@ -201,10 +223,12 @@ LinkDecision DecideLink(const std::string& url, const Settings& settings,
 
     std::string path = ToSystemPath(filePart);
     if (!PathExists(path)) {
-        if (!searchWebAddresses && IsWebAddress(url)) return d;
+        if (!searchWebAddresses && IsWebAddress(url))
+            return d;
         std::optional<std::string> found =
             SearchPath(parts.m_strFName + parts.m_strExt, ctx.exeDir, ctx.env("PATH"));
-        if (!found) return d;
+        if (!found)
+            return d;
         path = *found;
     }
 
@@ -217,7 +241,8 @@ LinkDecision DecideLink(const std::string& url, const Settings& settings,
             break;
         }
     }
-    if (!listed) return d;
+    if (!listed)
+        return d;
 
     if (IsExecutableFile(path)) {
         d.action = LinkAction::Program;

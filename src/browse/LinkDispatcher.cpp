@@ -15,7 +15,9 @@ constexpr std::size_t kRememberedStarts = 256;
 }  // namespace
 
 LinkDispatcher::LinkDispatcher(AppContext context, IFrameHost& frame, Launcher& launcher)
-    : m_ctx(std::move(context)), m_frame(frame), m_launcher(launcher),
+    : m_ctx(std::move(context)),
+      m_frame(frame),
+      m_launcher(launcher),
       m_clock([] { return std::chrono::steady_clock::now(); })
 {
 }
@@ -32,14 +34,17 @@ LinkResult LinkDispatcher::HandleLink(IPageHost& /*view*/, const std::string& ur
 
     const bool trusted = IsTrusted(source);
     LinkDecision decision = DecideLink(url, m_ctx.settings, m_ctx.expansion, trusted);
-    if (decision.action == LinkAction::Load) return LinkResult{};
-    if (!trusted) return LinkResult{true, true};
+    if (decision.action == LinkAction::Load)
+        return LinkResult{};
+    if (!trusted)
+        return LinkResult{true, true};
 
     if (decision.action == LinkAction::Program || decision.action == LinkAction::Open) {
         // Section names ignore ASCII case: "PROG:Editor" is "prog:editor".
         const bool definition = !decision.section.empty();
         const std::string key = definition ? LowerAscii(decision.section) : url;
-        if (RepeatedTooSoon(key)) return LinkResult{true, false};
+        if (RepeatedTooSoon(key))
+            return LinkResult{true, false};
         // The "Init" list may just be putting the program in place: what
         // it finds is decided once the list has finished.
         if (definition && WaitForInitList())

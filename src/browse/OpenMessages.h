@@ -20,10 +20,15 @@ public:
     class Entry {
     public:
         Entry(OpenMessages& set, const std::string& text)
-            : m_set(set), m_text(text), m_bOpened(set.TryOpen(text)) {}
+            : m_set(set),
+              m_text(text),
+              m_bOpened(set.TryOpen(text))
+        {
+        }
         ~Entry()
         {
-            if (m_bOpened) m_set.Close(m_text);
+            if (m_bOpened)
+                m_set.Close(m_text);
         }
         Entry(const Entry&) = delete;
         Entry& operator=(const Entry&) = delete;

@@ -14,7 +14,8 @@ bool ReadProgramDefinition(const Settings& settings, const ExpansionContext& ctx
     def.User = settings.ReadMarkedSetting(section, "User");
     def.Password = settings.ReadMarkedSetting(section, "Password");
 
-    if (def.Programm.empty() && def.Parameter.empty()) return false;
+    if (def.Programm.empty() && def.Parameter.empty())
+        return false;
 
     for (std::string* field : {&def.Programm, &def.Parameter, &def.Arbeitsverzeichnis}) {
         if (!field->empty())

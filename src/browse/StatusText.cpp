@@ -9,7 +9,8 @@ namespace brevola {
 std::string BuildLinkStatusText(const Settings& settings, const ExpansionContext& ctx,
                                 const std::string& text)
 {
-    if (!StartsWithNoCase(text, "prog:")) return text;
+    if (!StartsWithNoCase(text, "prog:"))
+        return text;
 
     // The link shows the name that its section is looked up by: WebKit
     // reports the address percent-encoded ("prog:B%C3%BCro%20Editor" for
@@ -19,7 +20,8 @@ std::string BuildLinkStatusText(const Settings& settings, const ExpansionContext
     std::string result = IsValidUtf8(name) ? name : text;
 
     ProgramDefinition def;
-    if (!ReadProgramDefinition(settings, ctx, name, def)) return result;
+    if (!ReadProgramDefinition(settings, ctx, name, def))
+        return result;
 
     const std::pair<const char*, const std::string*> shown[] = {
         {"Programm", &def.Programm},
@@ -28,7 +30,8 @@ std::string BuildLinkStatusText(const Settings& settings, const ExpansionContext
         {"Flags", &def.Flags},
     };
     for (const auto& [key, value] : shown) {
-        if (value->empty()) continue;
+        if (value->empty())
+            continue;
         result += ' ';
         result += key;
         result += "=\"";

@@ -16,7 +16,8 @@ constexpr std::size_t kRefusedAddressLimit = 200;
 bool IsSchemeChar(char c, bool first)
 {
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (first) return letter;
+    if (first)
+        return letter;
     return letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
@@ -24,7 +25,8 @@ bool IsSchemeChar(char c, bool first)
 std::size_t SchemeLength(std::string_view uri)
 {
     std::size_t i = 0;
-    while (i < uri.size() && IsSchemeChar(uri[i], i == 0)) ++i;
+    while (i < uri.size() && IsSchemeChar(uri[i], i == 0))
+        ++i;
     return i > 0 && i < uri.size() && uri[i] == ':' ? i : 0;
 }
 
@@ -38,7 +40,8 @@ struct Hierarchical {
 std::optional<Hierarchical> SplitHierarchical(std::string_view uri)
 {
     const std::size_t schemeLength = SchemeLength(uri);
-    if (schemeLength == 0 || uri.substr(schemeLength, 3) != "://") return std::nullopt;
+    if (schemeLength == 0 || uri.substr(schemeLength, 3) != "://")
+        return std::nullopt;
     Hierarchical parts;
     parts.scheme = uri.substr(0, schemeLength);
     std::string_view after = uri.substr(schemeLength + 3);
@@ -55,22 +58,27 @@ bool AllDigits(std::string_view text)
 
 std::string_view DefaultPort(std::string_view scheme)
 {
-    if (scheme == "http" || scheme == "ws") return "80";
-    if (scheme == "https" || scheme == "wss") return "443";
+    if (scheme == "http" || scheme == "ws")
+        return "80";
+    if (scheme == "https" || scheme == "wss")
+        return "443";
     return {};
 }
 
 std::string_view TrimBlanks(std::string_view text)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
     return text;
 }
 
 template <typename List>
 void AddOnce(List& list, const std::string& value)
 {
-    if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
+    if (std::find(list.begin(), list.end(), value) == list.end())
+        list.push_back(value);
 }
 
 // The address in the form in which two spellings of one address compare
@@ -79,12 +87,14 @@ std::string ComparableAddress(std::string_view address)
 {
     std::string text = PercentDecode(std::string(address));
     const std::size_t schemeLength = SchemeLength(text);
-    for (std::size_t i = 0; i < schemeLength; ++i) text[i] = LowerAscii(text[i]);
+    for (std::size_t i = 0; i < schemeLength; ++i)
+        text[i] = LowerAscii(text[i]);
     if (std::optional<Hierarchical> parts = SplitHierarchical(text)) {
         std::string result(parts->scheme);
         result += "://";
         result += LowerAscii(parts->authority);
-        if (parts->rest.empty() || parts->rest.front() != '/') result += '/';
+        if (parts->rest.empty() || parts->rest.front() != '/')
+            result += '/';
         result += parts->rest;
         return result;
     }
@@ -96,20 +106,24 @@ std::string ComparableAddress(std::string_view address)
 std::optional<std::string> OriginOf(std::string_view uri)
 {
     std::optional<Hierarchical> parts = SplitHierarchical(uri);
-    if (!parts) return std::nullopt;
+    if (!parts)
+        return std::nullopt;
     std::string_view hostPort = parts->authority;
     const std::size_t at = hostPort.rfind('@');
-    if (at != std::string_view::npos) hostPort.remove_prefix(at + 1);
+    if (at != std::string_view::npos)
+        hostPort.remove_prefix(at + 1);
 
     std::string_view host = hostPort;
     std::string_view port;
     if (!hostPort.empty() && hostPort.front() == '[') {
         const std::size_t close = hostPort.find(']');
-        if (close == std::string_view::npos) return std::nullopt;
+        if (close == std::string_view::npos)
+            return std::nullopt;
         host = hostPort.substr(0, close + 1);
         std::string_view tail = hostPort.substr(close + 1);
         if (!tail.empty()) {
-            if (tail.front() != ':') return std::nullopt;
+            if (tail.front() != ':')
+                return std::nullopt;
             port = tail.substr(1);
         }
     } else {
@@ -119,9 +133,11 @@ std::optional<std::string> OriginOf(std::string_view uri)
             port = hostPort.substr(colon + 1);
         }
     }
-    if (host.empty() || !AllDigits(port)) return std::nullopt;
+    if (host.empty() || !AllDigits(port))
+        return std::nullopt;
     // "08080" is port 8080.
-    while (port.size() > 1 && port.front() == '0') port.remove_prefix(1);
+    while (port.size() > 1 && port.front() == '0')
+        port.remove_prefix(1);
 
     const std::string scheme = LowerAscii(parts->scheme);
     std::string origin = scheme + "://" + LowerAscii(host);
@@ -134,14 +150,17 @@ std::optional<std::string> OriginOf(std::string_view uri)
 
 bool IsLocalFileAddress(std::string_view uri)
 {
-    if (!StartsWithNoCase(uri, "file:")) return false;
+    if (!StartsWithNoCase(uri, "file:"))
+        return false;
     std::string_view rest = uri.substr(5);
     if (rest.substr(0, 2) == "//") {
         rest.remove_prefix(2);
         const std::size_t slash = rest.find('/');
-        if (slash == std::string_view::npos) return false;
+        if (slash == std::string_view::npos)
+            return false;
         const std::string_view host = rest.substr(0, slash);
-        if (!host.empty() && !EqualsNoCase(host, "localhost")) return false;
+        if (!host.empty() && !EqualsNoCase(host, "localhost"))
+            return false;
         rest.remove_prefix(slash);
     }
     return !rest.empty() && rest.front() == '/';
@@ -153,18 +172,23 @@ TrustList ParseTrustList(std::string_view value)
     std::size_t start = 0;
     while (start <= value.size()) {
         std::size_t bar = value.find('|', start);
-        if (bar == std::string_view::npos) bar = value.size();
+        if (bar == std::string_view::npos)
+            bar = value.size();
         std::string_view entry = TrimBlanks(value.substr(start, bar - start));
         start = bar + 1;
-        if (entry.empty()) continue;
+        if (entry.empty())
+            continue;
         if (entry == "*") {
             list.anyPage = true;
             continue;
         }
-        while (!entry.empty() && entry.back() == '/') entry.remove_suffix(1);
+        while (!entry.empty() && entry.back() == '/')
+            entry.remove_suffix(1);
         std::optional<Hierarchical> parts = SplitHierarchical(entry);
-        if (!parts || !parts->rest.empty()) continue;  // a path: no origin
-        if (std::optional<std::string> origin = OriginOf(entry)) AddOnce(list.origins, *origin);
+        if (!parts || !parts->rest.empty())
+            continue;  // a path: no origin
+        if (std::optional<std::string> origin = OriginOf(entry))
+            AddOnce(list.origins, *origin);
     }
     return list;
 }
@@ -176,7 +200,8 @@ TrustList ReadTrustList(const Settings& settings)
 
 void StartPageSet::Add(const std::string& uri)
 {
-    if (uri.empty() || IsLocalFileAddress(uri)) return;
+    if (uri.empty() || IsLocalFileAddress(uri))
+        return;
     m_bAllLocal = false;
     if (std::optional<std::string> origin = OriginOf(uri))
         AddOnce(m_origins, *origin);
@@ -186,8 +211,10 @@ void StartPageSet::Add(const std::string& uri)
 
 bool StartPageSet::Covers(std::string_view page) const
 {
-    if (std::find(m_exact.begin(), m_exact.end(), page) != m_exact.end()) return true;
-    if (m_origins.empty()) return false;
+    if (std::find(m_exact.begin(), m_exact.end(), page) != m_exact.end())
+        return true;
+    if (m_origins.empty())
+        return false;
     std::optional<std::string> origin = OriginOf(page);
     return origin && std::find(m_origins.begin(), m_origins.end(), *origin) != m_origins.end();
 }
@@ -199,9 +226,12 @@ bool StartPageSet::AllLocal() const
 
 bool IsTrustedPage(std::string_view page, const StartPageSet& startPages, const TrustList& list)
 {
-    if (page.empty() || IsLocalFileAddress(page) || list.anyPage) return true;
-    if (startPages.Covers(page)) return true;
-    if (list.origins.empty()) return false;
+    if (page.empty() || IsLocalFileAddress(page) || list.anyPage)
+        return true;
+    if (startPages.Covers(page))
+        return true;
+    if (list.origins.empty())
+        return false;
     std::optional<std::string> origin = OriginOf(page);
     return origin &&
            std::find(list.origins.begin(), list.origins.end(), *origin) != list.origins.end();
@@ -210,8 +240,7 @@ bool IsTrustedPage(std::string_view page, const StartPageSet& startPages, const 
 bool IsTrustedSource(const NavigationSource& source, const StartPageSet& startPages,
                      const TrustList& list)
 {
-    if (!source.redirectedFrom.empty() &&
-        !IsTrustedPage(source.redirectedFrom, startPages, list))
+    if (!source.redirectedFrom.empty() && !IsTrustedPage(source.redirectedFrom, startPages, list))
         return false;
     return IsTrustedPage(source.page, startPages, list);
 }
@@ -223,7 +252,8 @@ bool TrustsOnlyLocalPages(const StartPageSet& startPages, const TrustList& list)
 
 bool SameNavigationAddress(std::string_view requested, std::string_view reported)
 {
-    if (requested == reported) return true;
+    if (requested == reported)
+        return true;
     return ComparableAddress(requested) == ComparableAddress(reported);
 }
 
@@ -237,8 +267,10 @@ std::string RefusedActionText(std::string_view url)
         shown = CutBeforeContinuation(shown, kRefusedAddressLimit);
         cut = true;
     }
-    for (char c : shown) text += (c == '\r' || c == '\n' || c == '\t') ? ' ' : c;
-    if (cut) text += "...";
+    for (char c : shown)
+        text += (c == '\r' || c == '\n' || c == '\t') ? ' ' : c;
+    if (cut)
+        text += "...";
     return text;
 }
 

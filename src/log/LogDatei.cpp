@@ -33,8 +33,7 @@ std::string HexToBytes(std::string_view text)
     return bytes;
 }
 
-void ScrambleBytes(unsigned char* buf, std::size_t n, std::string_view key,
-                   std::uint64_t position)
+void ScrambleBytes(unsigned char* buf, std::size_t n, std::string_view key, std::uint64_t position)
 {
     const std::size_t keyLength = key.size();
     for (std::size_t i = 0; i < n; ++i) {

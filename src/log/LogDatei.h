@@ -46,7 +46,10 @@ public:
     // Attempts and pause while another writer holds the file; the defaults
     // are kOpenAttempts and kRetryMilliseconds.
     CLogDatei(int openAttempts, int retryMilliseconds)
-        : m_nOpenAttempts(openAttempts), m_nRetryMilliseconds(retryMilliseconds) {}
+        : m_nOpenAttempts(openAttempts),
+          m_nRetryMilliseconds(retryMilliseconds)
+    {
+    }
     virtual ~CLogDatei() = default;
 
     void Open(const std::string& path, const std::string& keyText);

@@ -20,7 +20,10 @@ constexpr std::size_t kPieceSize = 64 * 1024;
 // Collects the records for DecodeLogRecords.
 class RecordCollector : public LogRecordSink {
 public:
-    explicit RecordCollector(std::vector<LogRecord>& records) : m_records(records) {}
+    explicit RecordCollector(std::vector<LogRecord>& records)
+        : m_records(records)
+    {
+    }
     void BeginRecord(std::uint64_t offset, std::uint32_t length) override
     {
         m_current.offset = static_cast<std::size_t>(offset);
@@ -125,9 +128,8 @@ LogWalkResult WalkLogRecords(LogSource& source, std::string_view key, LogRecordS
         return result;
     };
     auto endsInside = [&](std::uint64_t present, std::uint32_t n) {
-        return fail("file ends inside the record at byte offset " + std::to_string(offset) +
-                    " (" + std::to_string(present) + " of " + std::to_string(n) +
-                    " line bytes present)");
+        return fail("file ends inside the record at byte offset " + std::to_string(offset) + " (" +
+                    std::to_string(present) + " of " + std::to_string(n) + " line bytes present)");
     };
 
     std::vector<char> piece(kPieceSize);

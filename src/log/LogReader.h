@@ -28,7 +28,10 @@ public:
 // A log held in memory.
 class LogMemorySource : public LogSource {
 public:
-    explicit LogMemorySource(std::string_view data) : m_data(data) {}
+    explicit LogMemorySource(std::string_view data)
+        : m_data(data)
+    {
+    }
     std::optional<std::uint64_t> Size() const override { return m_data.size(); }
     bool Read(char* buf, std::size_t size, std::size_t& got, std::string& error) override;
 

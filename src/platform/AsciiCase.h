@@ -6,11 +6,13 @@
 
 namespace brevola {
 
-constexpr char LowerAscii(char c) {
+constexpr char LowerAscii(char c)
+{
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-inline std::string LowerAscii(std::string_view s) {
+inline std::string LowerAscii(std::string_view s)
+{
     std::string out(s);
     for (char& c : out) {
         c = LowerAscii(c);
@@ -18,7 +20,8 @@ inline std::string LowerAscii(std::string_view s) {
     return out;
 }
 
-inline bool EqualsNoCase(std::string_view a, std::string_view b) {
+inline bool EqualsNoCase(std::string_view a, std::string_view b)
+{
     if (a.size() != b.size()) {
         return false;
     }
@@ -30,7 +33,8 @@ inline bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-inline bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+inline bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
     return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 

@@ -4,23 +4,30 @@ namespace brevola {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 }  // namespace
 
-std::vector<std::string> SplitParameters(std::string_view text) {
+std::vector<std::string> SplitParameters(std::string_view text)
+{
     std::vector<std::string> args;
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (true) {
-        while (i < n && IsBlank(text[i])) ++i;
-        if (i >= n) break;
+        while (i < n && IsBlank(text[i]))
+            ++i;
+        if (i >= n)
+            break;
 
         std::string arg;
         bool quoted = false;
         while (i < n) {
             const char c = text[i];
-            if (!quoted && IsBlank(c)) break;
+            if (!quoted && IsBlank(c))
+                break;
             if (c == '\\') {
                 std::size_t slashes = 0;
                 while (i < n && text[i] == '\\') {
@@ -58,7 +65,8 @@ std::vector<std::string> SplitParameters(std::string_view text) {
     return args;
 }
 
-std::vector<std::string> SplitCommandLine(std::string_view line) {
+std::vector<std::string> SplitCommandLine(std::string_view line)
+{
     std::vector<std::string> args;
     std::size_t i = 0;
     const std::size_t n = line.size();
@@ -73,12 +81,14 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
             ++i;
             continue;
         }
-        if (!quoted && IsBlank(c)) break;
+        if (!quoted && IsBlank(c))
+            break;
         program.push_back(c);
         ++i;
     }
     args.push_back(std::move(program));
-    for (auto& a : SplitParameters(line.substr(i))) args.push_back(std::move(a));
+    for (auto& a : SplitParameters(line.substr(i)))
+        args.push_back(std::move(a));
     return args;
 }
 

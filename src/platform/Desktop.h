@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-
 namespace brevola {
 
 // Opens a document (a path, relative ones from the current directory) or an

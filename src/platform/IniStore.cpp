@@ -36,11 +36,17 @@ constexpr auto kLockWait = std::chrono::seconds(5);
 // At most this many files keep a parsed copy.
 constexpr std::size_t kMaxCachedFiles = 32;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -55,12 +61,14 @@ struct Line {
 
 // Splits text at CR LF, LF and CR, starting at offset start.
 template <class Fn>
-void ForEachLine(std::string_view text, std::size_t start, Fn&& fn) {
+void ForEachLine(std::string_view text, std::size_t start, Fn&& fn)
+{
     std::size_t pos = start;
     const std::size_t size = text.size();
     while (pos < size) {
         std::size_t end = pos;
-        while (end < size && text[end] != '\n' && text[end] != '\r') ++end;
+        while (end < size && text[end] != '\n' && text[end] != '\r')
+            ++end;
         Line line;
         line.begin = pos;
         if (end == size) {
@@ -68,9 +76,11 @@ void ForEachLine(std::string_view text, std::size_t start, Fn&& fn) {
         } else {
             line.end = end;
             line.next = end + 1;
-            if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++line.next;
+            if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+                ++line.next;
         }
-        if (!fn(line)) return;
+        if (!fn(line))
+            return;
         pos = line.next;
     }
 }
@@ -83,17 +93,21 @@ struct Classified {
     std::string_view value;  // key lines: trimmed, outer quotes removed
 };
 
-std::string_view Unquote(std::string_view v) {
+std::string_view Unquote(std::string_view v)
+{
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         return v.substr(1, v.size() - 2);
     return v;
 }
 
-Classified Classify(std::string_view line) {
+Classified Classify(std::string_view line)
+{
     Classified out;
     std::size_t first = 0;
-    while (first < line.size() && IsBlank(line[first])) ++first;
-    if (first == line.size()) return out;
+    while (first < line.size() && IsBlank(line[first]))
+        ++first;
+    if (first == line.size())
+        return out;
     if (line[first] == '[') {
         std::size_t close = line.rfind(']');
         if (close != std::string_view::npos && close > first) {
@@ -102,9 +116,11 @@ Classified Classify(std::string_view line) {
             return out;
         }
     }
-    if (line[first] == ';') return out;
+    if (line[first] == ';')
+        return out;
     std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) return out;
+    if (eq == std::string_view::npos)
+        return out;
     out.kind = LineKind::Key;
     out.name = Trim(line.substr(0, eq));
     out.value = Unquote(Trim(line.substr(eq + 1)));
@@ -112,12 +128,16 @@ Classified Classify(std::string_view line) {
 }
 
 // The value as a caller sees it: up to an embedded NUL.
-std::string_view CutAtNul(std::string_view v) {
+std::string_view CutAtNul(std::string_view v)
+{
     std::size_t nul = v.find('\0');
     return nul == std::string_view::npos ? v : v.substr(0, nul);
 }
 
-bool IsBlankLine(std::string_view line) { return Trim(line).empty(); }
+bool IsBlankLine(std::string_view line)
+{
+    return Trim(line).empty();
+}
 
 // ---------------------------------------------------------------------------
 // Parsed copies
@@ -125,7 +145,8 @@ bool IsBlankLine(std::string_view line) { return Trim(line).empty(); }
 // Lower-cased section name -> lower-cased key name -> value (UTF-8).
 using ParsedIni = std::unordered_map<std::string, std::unordered_map<std::string, std::string>>;
 
-ParsedIni Parse(std::string_view text) {
+ParsedIni Parse(std::string_view text)
+{
     ParsedIni ini;
     std::unordered_map<std::string, std::string>* current = nullptr;
     ForEachLine(text, 0, [&](const Line& l) {
@@ -152,11 +173,13 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
-long long ToNs(const timespec& ts) {
+long long ToNs(const timespec& ts)
+{
     return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
 }
 
-FileStamp StampOf(const struct stat& st) {
+FileStamp StampOf(const struct stat& st)
+{
     return FileStamp{st.st_dev, st.st_ino, st.st_size, ToNs(st.st_mtim), ToNs(st.st_ctim)};
 }
 
@@ -164,10 +187,12 @@ FileStamp StampOf(const struct stat& st) {
 // time whose nanoseconds end in k zeros may have been cut to 10^k ns; times
 // without a fraction come from a file system that keeps whole seconds, or
 // two (FAT).
-long long TimeStepNs(const struct stat& st) {
+long long TimeStepNs(const struct stat& st)
+{
     auto step = [](long ns) {
         long long s = 1;
-        while (s < 1'000'000'000LL && ns % (s * 10) == 0) s *= 10;
+        while (s < 1'000'000'000LL && ns % (s * 10) == 0)
+            s *= 10;
         return s;
     };
     const long long s = std::min(step(st.st_mtim.tv_nsec), step(st.st_ctim.tv_nsec));
@@ -181,7 +206,8 @@ long long TimeStepNs(const struct stat& st) {
 // before that, a change cannot keep them. Otherwise the copy is "racy": a
 // change in the same tick might have kept size and times, and the next read
 // parses the file again, until the clock has moved past its times.
-bool Settled(const struct stat& st, long long readNs) {
+bool Settled(const struct stat& st, long long readNs)
+{
     const long long step = TimeStepNs(st);
     return ToNs(st.st_mtim) + step <= readNs && ToNs(st.st_ctim) + step <= readNs;
 }
@@ -199,7 +225,8 @@ struct Cache {
     std::unordered_map<std::string, int> holds;
 };
 
-Cache& TheCache() {
+Cache& TheCache()
+{
     static Cache cache;
     return cache;
 }
@@ -208,21 +235,25 @@ std::atomic<std::uint64_t> g_parseCount{0};
 
 // Reads the rest of the regular file open in fd; size is a hint. A file
 // that grows meanwhile is read to its end.
-bool ReadOpenFile(int fd, std::size_t size, std::string& content, int& error) {
+bool ReadOpenFile(int fd, std::size_t size, std::string& content, int& error)
+{
     error = 0;
     try {
         // Read straight into the string.
         std::size_t used = 0;
         content.resize(size + 1);
         for (;;) {
-            if (used == content.size()) content.resize(content.size() * 2);
+            if (used == content.size())
+                content.resize(content.size() * 2);
             ssize_t n = ::read(fd, content.data() + used, content.size() - used);
-            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EINTR)
+                continue;
             if (n < 0) {
                 error = errno;
                 return false;
             }
-            if (n == 0) break;
+            if (n == 0)
+                break;
             used += static_cast<std::size_t>(n);
         }
         content.resize(used);
@@ -237,7 +268,8 @@ bool ReadOpenFile(int fd, std::size_t size, std::string& content, int& error) {
 
 // Reads a whole regular file. Opening never blocks (FIFOs, devices are
 // refused).
-bool ReadWholeFile(const std::string& path, std::string& content, struct stat& st, int& error) {
+bool ReadWholeFile(const std::string& path, std::string& content, struct stat& st, int& error)
+{
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.valid()) {
         error = errno;
@@ -252,21 +284,26 @@ bool ReadWholeFile(const std::string& path, std::string& content, struct stat& s
 
 // The text of a file's content as UTF-8, without a byte-order mark; a
 // conversion is kept in converted.
-std::string_view DecodedText(std::string_view content, std::string& converted) {
-    if (content.starts_with(kBom)) content.remove_prefix(kBom.size());
-    if (IsValidUtf8(content)) return content;
+std::string_view DecodedText(std::string_view content, std::string& converted)
+{
+    if (content.starts_with(kBom))
+        content.remove_prefix(kBom.size());
+    if (IsValidUtf8(content))
+        return content;
     converted = Cp1252ToUtf8(content);
     return converted;
 }
 
 std::shared_ptr<const ParsedIni> LoadParsed(const std::string& file, FileStamp& stamp,
-                                            bool& trusted) {
+                                            bool& trusted)
+{
     timespec now{};
     clock_gettime(CLOCK_REALTIME_COARSE, &now);
     std::string content;
-    struct stat st{};
+    struct stat st {};
     int error = 0;
-    if (!ReadWholeFile(file, content, st, error)) return nullptr;
+    if (!ReadWholeFile(file, content, st, error))
+        return nullptr;
     stamp = StampOf(st);
     trusted = Settled(st, ToNs(now));
     ++g_parseCount;
@@ -278,7 +315,8 @@ std::shared_ptr<const ParsedIni> LoadParsed(const std::string& file, FileStamp& 
     }
 }
 
-void ForgetFile(const std::string& file) {
+void ForgetFile(const std::string& file)
+{
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
     cache.entries.erase(file);
@@ -287,10 +325,12 @@ void ForgetFile(const std::string& file) {
 // ---------------------------------------------------------------------------
 // Editing
 
-std::string NoLineBreaks(std::string_view s) {
+std::string NoLineBreaks(std::string_view s)
+{
     std::string out(s);
     for (char& c : out)
-        if (c == '\r' || c == '\n') c = ' ';
+        if (c == '\r' || c == '\n')
+            c = ' ';
     return out;
 }
 
@@ -340,9 +380,15 @@ private:
     };
 
     static Kind KindOf(std::string_view body);
-    std::string Decode(std::string_view s) const { return m_utf8 ? std::string(s) : Cp1252ToUtf8(s); }
+    std::string Decode(std::string_view s) const
+    {
+        return m_utf8 ? std::string(s) : Cp1252ToUtf8(s);
+    }
     std::string Encode(const std::string& s) const;
-    std::string NameOf(int entry) const { return LowerAscii(Decode(Classify(m_entries[entry].body).name)); }
+    std::string NameOf(int entry) const
+    {
+        return LowerAscii(Decode(Classify(m_entries[entry].body).name));
+    }
     int Insert(std::string_view body, std::string_view term, int after);
     void SetBody(int entry, std::string body);
     void Remove(Section& section, int entry);
@@ -364,24 +410,28 @@ private:
     std::unordered_map<std::string, Section> m_sections;
 };
 
-Document::Kind Document::KindOf(std::string_view body) {
-    if (IsBlankLine(body)) return Kind::Blank;
+Document::Kind Document::KindOf(std::string_view body)
+{
+    if (IsBlankLine(body))
+        return Kind::Blank;
     switch (Classify(body).kind) {
-        case LineKind::Section:
-            return Kind::Section;
-        case LineKind::Key:
-            return Kind::Key;
-        default:
-            return Kind::Other;
+    case LineKind::Section:
+        return Kind::Section;
+    case LineKind::Key:
+        return Kind::Key;
+    default:
+        return Kind::Other;
     }
 }
 
-Document::Document(const std::string& content) {
+Document::Document(const std::string& content)
+{
     const std::string_view text(content);
     const std::size_t start = text.starts_with(kBom) ? kBom.size() : 0;
     m_bom = text.substr(0, start);
     if (std::size_t t = text.find_first_of("\r\n", start); t != std::string_view::npos)
-        m_eol = text[t] == '\n' ? "\n" : (t + 1 < text.size() && text[t + 1] == '\n' ? "\r\n" : "\r");
+        m_eol =
+            text[t] == '\n' ? "\n" : (t + 1 < text.size() && text[t + 1] == '\n' ? "\r\n" : "\r");
     ForEachLine(text, start, [&](const Line& l) {
         const std::string_view body = text.substr(l.begin, l.end - l.begin);
         const std::string_view term = text.substr(l.end, l.next - l.end);
@@ -413,13 +463,16 @@ Document::Document(const std::string& content) {
     IndexSections();
 }
 
-std::string Document::Encode(const std::string& s) const {
-    if (m_utf8) return IsValidUtf8(s) ? s : Cp1252ToUtf8(s);
+std::string Document::Encode(const std::string& s) const
+{
+    if (m_utf8)
+        return IsValidUtf8(s) ? s : Cp1252ToUtf8(s);
     return Utf8ToCp1252(IsValidUtf8(s) ? s : Cp1252ToUtf8(s));
 }
 
 // A new line after entry after (-1: at the start). Never a blank line.
-int Document::Insert(std::string_view body, std::string_view term, int after) {
+int Document::Insert(std::string_view body, std::string_view term, int after)
+{
     m_texts.emplace_back(body);
     Entry e;
     e.body = m_texts.back();
@@ -440,11 +493,13 @@ int Document::Insert(std::string_view body, std::string_view term, int after) {
     else
         m_tail = index;
     // A line written as a key may read as a section line ("[k=v]").
-    if (e.kind == Kind::Section) m_reindex = true;
+    if (e.kind == Kind::Section)
+        m_reindex = true;
     return index;
 }
 
-void Document::SetBody(int entry, std::string body) {
+void Document::SetBody(int entry, std::string body)
+{
     Entry& e = m_entries[entry];
     m_invalid -= e.invalid;
     m_texts.push_back(std::move(body));
@@ -453,10 +508,12 @@ void Document::SetBody(int entry, std::string body) {
     m_invalid += e.invalid;
     // A key named "[k" may turn into a section line ("[k=v]").
     e.kind = KindOf(e.body);
-    if (e.kind != Kind::Key) m_reindex = true;
+    if (e.kind != Kind::Key)
+        m_reindex = true;
 }
 
-void Document::Remove(Section& section, int entry) {
+void Document::Remove(Section& section, int entry)
+{
     Entry& e = m_entries[entry];
     m_invalid -= e.invalid;
     if (e.prev >= 0)
@@ -470,12 +527,14 @@ void Document::Remove(Section& section, int entry) {
     if (section.lastNonBlank == entry) {
         // The header at the latest ends the search.
         int before = e.prev;
-        while (m_entries[before].kind == Kind::Blank) before = m_entries[before].prev;
+        while (m_entries[before].kind == Kind::Blank)
+            before = m_entries[before].prev;
         section.lastNonBlank = before;
     }
 }
 
-void Document::AddKey(Section& section, int entry) {
+void Document::AddKey(Section& section, int entry)
+{
     m_entries[entry].nextSame = -1;
     auto [it, inserted] = section.keys.try_emplace(NameOf(entry), SameName{entry, entry});
     if (!inserted) {
@@ -484,7 +543,8 @@ void Document::AddKey(Section& section, int entry) {
     }
 }
 
-void Document::IndexSections() {
+void Document::IndexSections()
+{
     m_sections.clear();
     Section* current = nullptr;
     for (int i = m_head; i >= 0; i = m_entries[i].next) {
@@ -492,23 +552,28 @@ void Document::IndexSections() {
         if (kind == Kind::Section) {
             auto [it, inserted] = m_sections.try_emplace(NameOf(i));
             current = inserted ? &it->second : nullptr;  // later sections of a name are not read
-            if (current) current->header = i;
+            if (current)
+                current->header = i;
         }
-        if (current && kind != Kind::Blank) current->lastNonBlank = i;
+        if (current && kind != Kind::Blank)
+            current->lastNonBlank = i;
     }
 }
 
-void Document::IndexKeys(Section& section) {
+void Document::IndexKeys(Section& section)
+{
     for (int i = m_entries[section.header].next; i >= 0 && m_entries[i].kind != Kind::Section;
          i = m_entries[i].next)
-        if (m_entries[i].kind == Kind::Key) AddKey(section, i);
+        if (m_entries[i].kind == Kind::Key)
+            AddKey(section, i);
     section.indexed = true;
 }
 
 // After a change: a line that turned into a section line, or a file that
 // has become valid UTF-8 (its names now read differently), needs the
 // sections found again.
-void Document::Settle() {
+void Document::Settle()
+{
     const bool utf8 = m_invalid == 0;
     if (utf8 != m_utf8) {
         m_utf8 = utf8;
@@ -520,16 +585,20 @@ void Document::Settle() {
     }
 }
 
-void Document::Apply(const IniChange& change) {
+void Document::Apply(const IniChange& change)
+{
     const std::string sectionName = NoLineBreaks(change.section);
     auto found = m_sections.find(LowerAscii(sectionName));
     Section* section = found == m_sections.end() ? nullptr : &found->second;
-    if (section && !section->indexed) IndexKeys(*section);
+    if (section && !section->indexed)
+        IndexKeys(*section);
 
     if (change.clearSection) {
-        if (!section) return;
+        if (!section)
+            return;
         for (const auto& [name, same] : section->keys)
-            for (int i = same.first; i >= 0; i = m_entries[i].nextSame) Remove(*section, i);
+            for (int i = same.first; i >= 0; i = m_entries[i].nextSame)
+                Remove(*section, i);
         section->keys.clear();
         Settle();
         return;
@@ -537,7 +606,8 @@ void Document::Apply(const IniChange& change) {
 
     const std::string key = NoLineBreaks(change.key);
     std::optional<std::string> value;
-    if (change.value) value = NoLineBreaks(*change.value);
+    if (change.value)
+        value = NoLineBreaks(*change.value);
 
     if (section) {
         auto same = section->keys.find(LowerAscii(key));
@@ -552,30 +622,37 @@ void Document::Apply(const IniChange& change) {
             } else {
                 // An existing key keeps its spelling.
                 const Classified c = Classify(m_entries[entry].body);
-                if (Decode(CutAtNul(c.value)) == *value) return;
+                if (Decode(CutAtNul(c.value)) == *value)
+                    return;
                 std::string body = std::string(c.name) + "=" + Encode(*value);
-                if (body == m_entries[entry].body) return;
+                if (body == m_entries[entry].body)
+                    return;
                 SetBody(entry, std::move(body));
             }
             Settle();
             return;
         }
-        if (!value) return;
+        if (!value)
+            return;
         // A new key after the last non-blank line of the section; at the end
         // of a file without a final line break, the break goes before it.
         Entry& last = m_entries[section->lastNonBlank];
         std::string_view term = m_eol;
-        if (last.term.empty()) std::swap(last.term, term);
+        if (last.term.empty())
+            std::swap(last.term, term);
         const int entry = Insert(Encode(key) + "=" + Encode(*value), term, section->lastNonBlank);
         section->lastNonBlank = entry;
-        if (m_entries[entry].kind == Kind::Key) AddKey(*section, entry);
+        if (m_entries[entry].kind == Kind::Key)
+            AddKey(*section, entry);
         Settle();
         return;
     }
 
-    if (!value) return;
+    if (!value)
+        return;
     // A new section at the end of the file, after a line break.
-    if (m_tail >= 0 && m_entries[m_tail].term.empty()) m_entries[m_tail].term = m_eol;
+    if (m_tail >= 0 && m_entries[m_tail].term.empty())
+        m_entries[m_tail].term = m_eol;
     const int header = Insert("[" + Encode(sectionName) + "]", m_eol, m_tail);
     const int entry = Insert(Encode(key) + "=" + Encode(*value), m_eol, header);
     auto [it, inserted] = m_sections.try_emplace(NameOf(header));
@@ -586,9 +663,11 @@ void Document::Apply(const IniChange& change) {
     Settle();
 }
 
-std::string Document::Text() const {
+std::string Document::Text() const
+{
     std::size_t size = m_bom.size();
-    for (int i = m_head; i >= 0; i = m_entries[i].next) size += m_entries[i].body.size() + m_entries[i].term.size();
+    for (int i = m_head; i >= 0; i = m_entries[i].next)
+        size += m_entries[i].body.size() + m_entries[i].term.size();
     std::string out;
     out.reserve(size);
     out.append(m_bom);
@@ -600,11 +679,14 @@ std::string Document::Text() const {
 }
 
 // The new content of the file, or nullopt when it stays as it is.
-std::optional<std::string> Edit(const std::string& content, const std::vector<IniChange>& changes) {
+std::optional<std::string> Edit(const std::string& content, const std::vector<IniChange>& changes)
+{
     Document document(content);
-    for (const IniChange& change : changes) document.Apply(change);
+    for (const IniChange& change : changes)
+        document.Apply(change);
     std::string out = document.Text();
-    if (out == content) return std::nullopt;
+    if (out == content)
+        return std::nullopt;
     return out;
 }
 
@@ -613,7 +695,8 @@ std::optional<std::string> Edit(const std::string& content, const std::vector<In
 
 thread_local IniError t_lastError;
 
-bool Fail(int code, std::string reason = std::string()) {
+bool Fail(int code, std::string reason = std::string())
+{
     t_lastError.code = code;
     t_lastError.reason = reason.empty() ? SystemErrorText(code) : std::move(reason);
     return false;
@@ -622,9 +705,13 @@ bool Fail(int code, std::string reason = std::string()) {
 // Failures of a replacement after which a file we may write is rewritten in
 // place: no temporary file in its directory, or no rename over it (another
 // user's file in a sticky directory, a file mounted over).
-bool NoReplacementPossible(int error) { return error == EACCES || error == EPERM || error == EBUSY; }
+bool NoReplacementPossible(int error)
+{
+    return error == EACCES || error == EPERM || error == EBUSY;
+}
 
-std::mutex& WriteMutex() {
+std::mutex& WriteMutex()
+{
     static std::mutex mutex;
     return mutex;
 }
@@ -635,18 +722,21 @@ namespace {
 
 // The parsed copy of file for reading, from the cache or parsed now;
 // nullptr when the file cannot be read or is no regular file.
-std::shared_ptr<const ParsedIni> ParsedForReading(const std::string& file) {
-    if (file.empty()) return nullptr;
+std::shared_ptr<const ParsedIni> ParsedForReading(const std::string& file)
+{
+    if (file.empty())
+        return nullptr;
     {
         // A held file is read as it was when first parsed.
         Cache& cache = TheCache();
         std::lock_guard lock(cache.mutex);
         if (cache.holds.count(file) != 0) {
             auto it = cache.entries.find(file);
-            if (it != cache.entries.end()) return it->second.ini;
+            if (it != cache.entries.end())
+                return it->second.ini;
         }
     }
-    struct stat st{};
+    struct stat st {};
     if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         ForgetFile(file);
         return nullptr;
@@ -677,27 +767,35 @@ std::shared_ptr<const ParsedIni> ParsedForReading(const std::string& file) {
 }  // namespace
 
 std::optional<std::string> IniReadValue(const std::string& file, std::string_view section,
-                                        std::string_view key) {
+                                        std::string_view key)
+{
     const std::shared_ptr<const ParsedIni> ini = ParsedForReading(file);
-    if (!ini) return std::nullopt;
+    if (!ini)
+        return std::nullopt;
     auto sec = ini->find(LowerAscii(section));
-    if (sec == ini->end()) return std::nullopt;
+    if (sec == ini->end())
+        return std::nullopt;
     auto k = sec->second.find(LowerAscii(key));
-    if (k == sec->second.end()) return std::nullopt;
+    if (k == sec->second.end())
+        return std::nullopt;
     return k->second;
 }
 
 std::vector<std::optional<std::string>> IniReadValues(const std::string& file,
                                                       std::string_view section,
-                                                      const std::vector<std::string>& keys) {
+                                                      const std::vector<std::string>& keys)
+{
     std::vector<std::optional<std::string>> values(keys.size());
     const std::shared_ptr<const ParsedIni> ini = ParsedForReading(file);
-    if (!ini) return values;
+    if (!ini)
+        return values;
     auto sec = ini->find(LowerAscii(section));
-    if (sec == ini->end()) return values;
+    if (sec == ini->end())
+        return values;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         auto k = sec->second.find(LowerAscii(keys[i]));
-        if (k != sec->second.end()) values[i] = k->second;
+        if (k != sec->second.end())
+            values[i] = k->second;
     }
     return values;
 }
@@ -706,10 +804,14 @@ struct IniSnapshot::Parsed {
     ParsedIni ini;
 };
 
-IniSnapshot::IniSnapshot(std::string_view content) : m_content(content) {}
+IniSnapshot::IniSnapshot(std::string_view content)
+    : m_content(content)
+{
+}
 IniSnapshot::~IniSnapshot() = default;
 
-const IniSnapshot::Parsed& IniSnapshot::Get() const {
+const IniSnapshot::Parsed& IniSnapshot::Get() const
+{
     if (!m_parsed) {
         std::string converted;
         m_parsed = std::make_unique<Parsed>(Parsed{Parse(DecodedText(m_content, converted))});
@@ -717,56 +819,71 @@ const IniSnapshot::Parsed& IniSnapshot::Get() const {
     return *m_parsed;
 }
 
-std::optional<std::string> IniSnapshot::Value(std::string_view section, std::string_view key) const {
+std::optional<std::string> IniSnapshot::Value(std::string_view section, std::string_view key) const
+{
     const ParsedIni& ini = Get().ini;
     auto sec = ini.find(LowerAscii(section));
-    if (sec == ini.end()) return std::nullopt;
+    if (sec == ini.end())
+        return std::nullopt;
     auto k = sec->second.find(LowerAscii(key));
-    if (k == sec->second.end()) return std::nullopt;
+    if (k == sec->second.end())
+        return std::nullopt;
     return k->second;
 }
 
-std::vector<std::string> IniSnapshot::Keys(std::string_view section) const {
+std::vector<std::string> IniSnapshot::Keys(std::string_view section) const
+{
     std::vector<std::string> keys;
     const ParsedIni& ini = Get().ini;
     auto sec = ini.find(LowerAscii(section));
-    if (sec == ini.end()) return keys;
+    if (sec == ini.end())
+        return keys;
     keys.reserve(sec->second.size());
-    for (const auto& entry : sec->second) keys.push_back(entry.first);
+    for (const auto& entry : sec->second)
+        keys.push_back(entry.first);
     return keys;
 }
 
-IniReadHold::IniReadHold(std::string file) : m_file(std::move(file)) {
+IniReadHold::IniReadHold(std::string file)
+    : m_file(std::move(file))
+{
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
     ++cache.holds[m_file];
 }
 
-IniReadHold::~IniReadHold() {
+IniReadHold::~IniReadHold()
+{
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
     auto it = cache.holds.find(m_file);
-    if (it != cache.holds.end() && --it->second <= 0) cache.holds.erase(it);
+    if (it != cache.holds.end() && --it->second <= 0)
+        cache.holds.erase(it);
 }
 
-bool IniWriteValues(const std::string& file, const std::vector<IniChange>& changes) {
+bool IniWriteValues(const std::string& file, const std::vector<IniChange>& changes)
+{
     return IniUpdateValues(file, [&](const IniSnapshot&) { return changes; });
 }
 
 bool IniUpdateValues(const std::string& file,
-                     const std::function<std::vector<IniChange>(const IniSnapshot&)>& changesFor) {
+                     const std::function<std::vector<IniChange>(const IniSnapshot&)>& changesFor)
+{
     t_lastError = IniError{};
-    if (file.empty()) return Fail(ENOENT);
+    if (file.empty())
+        return Fail(ENOENT);
     std::lock_guard guard(WriteMutex());
     const auto deadline = ProfileLock::Clock::now() + kLockWait;
     for (;;) {
         ProfileLock lock(file);
-        if (!lock.Open(deadline)) return Fail(lock.code(), lock.reason());
+        if (!lock.Open(deadline))
+            return Fail(lock.code(), lock.reason());
 
         std::string content;
         int error = 0;
         if (lock.exists() &&
-            !ReadOpenFile(lock.fd(), static_cast<std::size_t>(lock.status().st_size), content, error))
+            !ReadOpenFile(lock.fd(), static_cast<std::size_t>(lock.status().st_size), content,
+                          error))
             return Fail(error);
         std::optional<std::string> updated;
         try {
@@ -777,11 +894,13 @@ bool IniUpdateValues(const std::string& file,
         } catch (const std::length_error&) {
             return Fail(ENOMEM);
         }
-        if (!updated) return true;
+        if (!updated)
+            return true;
 
         auto forget = [&] {
             ForgetFile(file);
-            if (lock.target() != file) ForgetFile(lock.target());
+            if (lock.target() != file)
+                ForgetFile(lock.target());
         };
 
         if (!lock.exists()) {
@@ -789,21 +908,26 @@ bool IniUpdateValues(const std::string& file,
             // creates. It appears whole, and only where no other writer
             // created one meanwhile; otherwise that one is edited.
             ReplacementFile out(lock.dirFd(), lock.name(), 0666);
-            if (!out.valid()) return Fail(out.error());
-            if (!WriteAll(out.get(), *updated)) return Fail(errno);
+            if (!out.valid())
+                return Fail(out.error());
+            if (!WriteAll(out.get(), *updated))
+                return Fail(errno);
             if (!out.CommitNew()) {
-                if (out.error() == EEXIST && ProfileLock::Clock::now() < deadline) continue;
+                if (out.error() == EEXIST && ProfileLock::Clock::now() < deadline)
+                    continue;
                 return Fail(out.error());
             }
             forget();
             return true;
         }
 
-        if (!lock.writable()) return Fail(lock.writeError());
+        if (!lock.writable())
+            return Fail(lock.writeError());
         const struct stat& st = lock.status();
         // A file without write permission for its owner is read-only, also
         // for root.
-        if ((st.st_mode & S_IWUSR) == 0) return Fail(EACCES, "the file is read-only");
+        if ((st.st_mode & S_IWUSR) == 0)
+            return Fail(EACCES, "the file is read-only");
 
         int replaceError = 0;
         {
@@ -811,10 +935,11 @@ bool IniUpdateValues(const std::string& file,
             if (out.valid()) {
                 // Keep owner and group where allowed (only root may give a
                 // file away; for others the file becomes the writer's).
-                if (::fchown(out.get(), st.st_uid, st.st_gid) != 0) {
-                }
-                if (::fchmod(out.get(), st.st_mode & 07777) != 0) return Fail(errno);
-                if (!WriteAll(out.get(), *updated)) return Fail(errno);
+                if (::fchown(out.get(), st.st_uid, st.st_gid) != 0) {}
+                if (::fchmod(out.get(), st.st_mode & 07777) != 0)
+                    return Fail(errno);
+                if (!WriteAll(out.get(), *updated))
+                    return Fail(errno);
                 if (out.Commit()) {
                     forget();
                     return true;
@@ -822,7 +947,8 @@ bool IniUpdateValues(const std::string& file,
             }
             replaceError = out.error();
         }
-        if (!NoReplacementPossible(replaceError)) return Fail(replaceError);
+        if (!NoReplacementPossible(replaceError))
+            return Fail(replaceError);
         const bool ok = OverwriteInPlace(lock.fd(), *updated, static_cast<off_t>(content.size()));
         const int inPlaceError = errno;
         forget();
@@ -831,23 +957,33 @@ bool IniUpdateValues(const std::string& file,
 }
 
 bool IniWriteValue(const std::string& file, std::string_view section, std::string_view key,
-                   const std::optional<std::string>& value) {
+                   const std::optional<std::string>& value)
+{
     return IniWriteValues(file, {IniChange{std::string(section), std::string(key), value}});
 }
 
-const IniError& IniLastError() { return t_lastError; }
+const IniError& IniLastError()
+{
+    return t_lastError;
+}
 
-std::uint64_t IniParseCount() { return g_parseCount.load(); }
+std::uint64_t IniParseCount()
+{
+    return g_parseCount.load();
+}
 
-std::optional<std::vector<IniSectionKeys>> IniListSections(const std::string& file) {
+std::optional<std::vector<IniSectionKeys>> IniListSections(const std::string& file)
+{
     std::string content;
-    struct stat st{};
+    struct stat st {};
     int error = 0;
-    if (!ReadWholeFile(file, content, st, error)) return std::nullopt;
+    if (!ReadWholeFile(file, content, st, error))
+        return std::nullopt;
     return IniListSectionsOf(content);
 }
 
-std::vector<IniSectionKeys> IniListSectionsOf(std::string_view content) {
+std::vector<IniSectionKeys> IniListSectionsOf(std::string_view content)
+{
     std::string converted;
     const std::string_view text = DecodedText(content, converted);
     std::vector<IniSectionKeys> sections;
@@ -860,7 +996,8 @@ std::vector<IniSectionKeys> IniListSectionsOf(std::string_view content) {
             sections.push_back(IniSectionKeys{std::string(c.name), {}});
             seen.clear();
         } else if (c.kind == LineKind::Key && !sections.empty()) {
-            if (seen.insert(LowerAscii(c.name)).second) sections.back().keys.emplace_back(c.name);
+            if (seen.insert(LowerAscii(c.name)).second)
+                sections.back().keys.emplace_back(c.name);
         }
         return true;
     });

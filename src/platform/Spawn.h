@@ -20,7 +20,11 @@ std::string SystemErrorText(int error);
 class StartedProgram {
 public:
     StartedProgram() = default;
-    StartedProgram(pid_t pid, int pidfd) : m_pid(pid), m_pidfd(pidfd) {}
+    StartedProgram(pid_t pid, int pidfd)
+        : m_pid(pid),
+          m_pidfd(pidfd)
+    {
+    }
     ~StartedProgram();
     StartedProgram(StartedProgram&& other) noexcept;
     StartedProgram& operator=(StartedProgram&& other) noexcept;

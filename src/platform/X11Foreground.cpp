@@ -20,31 +20,39 @@ std::unordered_set<Display*> g_ourDisplays;
 XErrorHandler g_previousHandler = nullptr;
 std::once_flag g_setupOnce;
 
-int OnXError(Display* display, XErrorEvent* event) {
+int OnXError(Display* display, XErrorEvent* event)
+{
     {
         std::lock_guard<std::mutex> lock(g_displaysMutex);
-        if (g_ourDisplays.count(display)) return 0;
+        if (g_ourDisplays.count(display))
+            return 0;
     }
     return g_previousHandler ? g_previousHandler(display, event) : 0;
 }
 
-void SetUpXlib() {
+void SetUpXlib()
+{
     XInitThreads();
     g_previousHandler = XSetErrorHandler(&OnXError);
 }
 
-bool HasXDisplay() {
+bool HasXDisplay()
+{
     const char* wayland = getenv("WAYLAND_DISPLAY");
-    if (wayland && *wayland) return false;
+    if (wayland && *wayland)
+        return false;
     const char* session = getenv("XDG_SESSION_TYPE");
-    if (session && std::strcmp(session, "wayland") == 0) return false;
+    if (session && std::strcmp(session, "wayland") == 0)
+        return false;
     const char* display = getenv("DISPLAY");
     return display && *display;
 }
 
 struct XFreeDeleter {
-    void operator()(void* p) const {
-        if (p) XFree(p);
+    void operator()(void* p) const
+    {
+        if (p)
+            XFree(p);
     }
 };
 
@@ -57,7 +65,8 @@ struct PropertyItem {
     std::unique_ptr<unsigned char, XFreeDeleter> data;
 };
 
-PropertyItem ReadFirstItem(Display* display, Window window, Atom property, Atom type) {
+PropertyItem ReadFirstItem(Display* display, Window window, Atom property, Atom type)
+{
     PropertyItem item;
     unsigned long after = 0;
     unsigned char* raw = nullptr;
@@ -74,15 +83,20 @@ PropertyItem ReadFirstItem(Display* display, Window window, Atom property, Atom 
 
 }  // namespace
 
-void X11Foreground::PrepareOnUiThread() {
-    if (HasXDisplay()) std::call_once(g_setupOnce, &SetUpXlib);
+void X11Foreground::PrepareOnUiThread()
+{
+    if (HasXDisplay())
+        std::call_once(g_setupOnce, &SetUpXlib);
 }
 
-X11Foreground::X11Foreground() {
-    if (!HasXDisplay()) return;
+X11Foreground::X11Foreground()
+{
+    if (!HasXDisplay())
+        return;
     std::call_once(g_setupOnce, &SetUpXlib);
     Display* display = XOpenDisplay(nullptr);
-    if (!display) return;
+    if (!display)
+        return;
     {
         std::lock_guard<std::mutex> lock(g_displaysMutex);
         g_ourDisplays.insert(display);
@@ -91,25 +105,30 @@ X11Foreground::X11Foreground() {
     m_pidAtom = XInternAtom(display, "_NET_WM_PID", False);
 }
 
-X11Foreground::~X11Foreground() {
-    if (!m_display) return;
+X11Foreground::~X11Foreground()
+{
+    if (!m_display)
+        return;
     XSync(m_display, False);
     XCloseDisplay(m_display);
     std::lock_guard<std::mutex> lock(g_displaysMutex);
     g_ourDisplays.erase(m_display);
 }
 
-bool X11Foreground::IsWindowOf(unsigned long window, pid_t pid, bool& hasPid) {
+bool X11Foreground::IsWindowOf(unsigned long window, pid_t pid, bool& hasPid)
+{
     hasPid = false;
     const PropertyItem item = ReadFirstItem(m_display, window, m_pidAtom, XA_CARDINAL);
-    if (!item.data || item.type != XA_CARDINAL || item.format != 32 || item.count != 1) return false;
+    if (!item.data || item.type != XA_CARDINAL || item.format != 32 || item.count != 1)
+        return false;
     hasPid = true;
     // Format 32 properties arrive as an array of long.
     const long value = *reinterpret_cast<const long*>(item.data.get());
     return value == static_cast<long>(pid);
 }
 
-void X11Foreground::Activate(unsigned long client, unsigned long topLevel) {
+void X11Foreground::Activate(unsigned long client, unsigned long topLevel)
+{
     Window root = DefaultRootWindow(m_display);
     const Atom wmCheck = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
     const PropertyItem check = ReadFirstItem(m_display, root, wmCheck, XA_WINDOW);
@@ -130,31 +149,38 @@ void X11Foreground::Activate(unsigned long client, unsigned long topLevel) {
         event.xclient.data.l[0] = 2;
         event.xclient.data.l[1] = CurrentTime;
         event.xclient.data.l[2] = 0;
-        XSendEvent(m_display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XSendEvent(m_display, root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
     } else {
         XSetInputFocus(m_display, client, RevertToParent, CurrentTime);
     }
     XSync(m_display, False);
 }
 
-bool X11Foreground::RaiseFirstVisibleWindow(pid_t pid) {
-    if (!m_display) return false;
+bool X11Foreground::RaiseFirstVisibleWindow(pid_t pid)
+{
+    if (!m_display)
+        return false;
     auto viewable = [this](Window w) {
         XWindowAttributes attributes{};
-        return XGetWindowAttributes(m_display, w, &attributes) && attributes.map_state == IsViewable;
+        return XGetWindowAttributes(m_display, w, &attributes) &&
+               attributes.map_state == IsViewable;
     };
     Window root = DefaultRootWindow(m_display);
     Window rootReturn = 0, parent = 0;
     Window* rawChildren = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(m_display, root, &rootReturn, &parent, &rawChildren, &count)) return false;
+    if (!XQueryTree(m_display, root, &rootReturn, &parent, &rawChildren, &count))
+        return false;
     std::unique_ptr<Window, XFreeDeleter> children(rawChildren);
     for (unsigned int i = 0; i < count; ++i) {
         const Window top = rawChildren[i];
-        if (m_foreign.count(top)) continue;
+        if (m_foreign.count(top))
+            continue;
         bool hasPid = false;
         if (IsWindowOf(top, pid, hasPid)) {
-            if (!viewable(top)) continue;
+            if (!viewable(top))
+                continue;
             Activate(top, top);
             return true;
         }
@@ -165,17 +191,21 @@ bool X11Foreground::RaiseFirstVisibleWindow(pid_t pid) {
         // A frame of the window manager: the client window is inside.
         Window* rawInner = nullptr;
         unsigned int innerCount = 0;
-        if (!XQueryTree(m_display, top, &rootReturn, &parent, &rawInner, &innerCount)) continue;
+        if (!XQueryTree(m_display, top, &rootReturn, &parent, &rawInner, &innerCount))
+            continue;
         std::unique_ptr<Window, XFreeDeleter> inner(rawInner);
         for (unsigned int j = 0; j < innerCount; ++j) {
             const Window client = rawInner[j];
-            if (m_foreign.count(client)) continue;
+            if (m_foreign.count(client))
+                continue;
             if (IsWindowOf(client, pid, hasPid)) {
-                if (!viewable(client)) continue;
+                if (!viewable(client))
+                    continue;
                 Activate(client, top);
                 return true;
             }
-            if (hasPid) m_foreign.insert(client);
+            if (hasPid)
+                m_foreign.insert(client);
         }
     }
     return false;

@@ -53,9 +53,8 @@ unsigned char FoldAscii(char c)
 
 bool AddressLess(const std::string& a, const std::string& b)
 {
-    return std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [](char x, char y) { return FoldAscii(x) < FoldAscii(y); });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return FoldAscii(x) < FoldAscii(y); });
 }
 
 std::optional<std::string> AddressHistory::SelectedText() const
@@ -154,7 +153,8 @@ std::vector<IniChange> AddressHistory::SaveChanges(const IniSnapshot& profile) c
 
 bool AddressHistory::SaveAddresses(const Settings& settings) const
 {
-    return settings.UpdateProfile([this](const IniSnapshot& profile) { return SaveChanges(profile); });
+    return settings.UpdateProfile(
+        [this](const IniSnapshot& profile) { return SaveChanges(profile); });
 }
 
 void AddressHistory::FillAddressList(std::vector<std::string>& out) const

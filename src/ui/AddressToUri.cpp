@@ -94,8 +94,7 @@ std::string AddressToUri(const std::string& address)
         // Not a file here: a web host name such as www.example.com.
         return "http://" + address;
     }
-    return PathToFileUri(NormalizePath(path, absolute ? std::string("/") : RelativeBase())) +
-           rest;
+    return PathToFileUri(NormalizePath(path, absolute ? std::string("/") : RelativeBase())) + rest;
 }
 
 }  // namespace brevola

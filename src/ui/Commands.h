@@ -49,7 +49,7 @@ enum class CommandTarget { None, Single, Left, Right, AddressBar };
 enum class Pane { Single, Left, Right };
 
 enum class CommandAction {
-    ShowSelected,       // load the address bar's selected entry
+    ShowSelected,  // load the address bar's selected entry
     Back,
     Forward,
     Home,
@@ -59,10 +59,10 @@ enum class CommandAction {
     Options,            // options sheet (caption string 1001)
     AddressManagement,  // address management dialog
     About,
-    Exit,               // close the main window
-    ToggleToolBar,      // show or hide the main toolbar
-    ToggleStatusBar,    // show or hide the status bar
-    NextPane,           // move the focus to the next pane
+    Exit,             // close the main window
+    ToggleToolBar,    // show or hide the main toolbar
+    ToggleStatusBar,  // show or hide the status bar
+    NextPane,         // move the focus to the next pane
     PrevPane,
 };
 
@@ -77,8 +77,8 @@ const CommandInfo* FindCommand(int id);
 
 // What the address bar looks like for the enabling rules.
 struct AddressBarState {
-    bool exists = false;       // the bar has a window
-    bool hasSelection = false; // its list has a selected entry
+    bool exists = false;        // the bar has a window
+    bool hasSelection = false;  // its list has a selected entry
 };
 
 // 32774/32781/32785: bar exists and has a selected entry. 32773: bar

@@ -16,7 +16,10 @@ std::string FrameTitleText(const std::string& text);
 // pane becomes active ("Brevola" while it has none).
 class FrameTitle {
 public:
-    explicit FrameTitle(bool twoPanes) : m_bTwoPanes(twoPanes) {}
+    explicit FrameTitle(bool twoPanes)
+        : m_bTwoPanes(twoPanes)
+    {
+    }
 
     // The title to show after pane reported its document title; nullopt
     // when the window title stays as it is.

@@ -45,8 +45,8 @@ IdleSetting ParseIdleSeconds(std::string_view text)
         const std::string max = std::to_string(kMaxIdleSeconds);
         if (digits.size() > max.size() || (digits.size() == max.size() && digits > max)) {
             setting.seconds = kMaxIdleSeconds;
-            setting.problem = Quoted(text) + " is more than " + max + " seconds; " + max +
-                              " seconds are used";
+            setting.problem =
+                Quoted(text) + " is more than " + max + " seconds; " + max + " seconds are used";
             return setting;
         }
         for (char c : digits)

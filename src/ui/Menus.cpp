@@ -26,7 +26,8 @@ std::vector<MenuPopup> BuildMenu128()
           {cmd::kOptions, "Einstellungen ..."},
           kSeparator,
           {cmd::kAppExit, "&Beenden"}}},
-        {"&Ansicht", {{cmd::kViewToolBar, "&Symbolleiste"}, {cmd::kViewStatusBar, "S&tatusleiste"}}},
+        {"&Ansicht",
+         {{cmd::kViewToolBar, "&Symbolleiste"}, {cmd::kViewStatusBar, "S&tatusleiste"}}},
         {"&?", {{cmd::kAppAbout, "Inf&o über Brevola..."}}},
     };
 }
@@ -34,15 +35,9 @@ std::vector<MenuPopup> BuildMenu128()
 std::vector<MenuItem> PaneItems(int show, int back, int forward, int home, int preview, int print,
                                 int info)
 {
-    return {{show, "HTML-Seite anzeigen"},
-            {back, "Zurück"},
-            {forward, "Vorwärts"},
-            {home, "Startseite (Home)"},
-            kSeparator,
-            {preview, "Druckvorschau ..."},
-            {print, "Drucken ..."},
-            kSeparator,
-            {info, "Informationen..."}};
+    return {{show, "HTML-Seite anzeigen"}, {back, "Zurück"}, {forward, "Vorwärts"},
+            {home, "Startseite (Home)"},   kSeparator,       {preview, "Druckvorschau ..."},
+            {print, "Drucken ..."},        kSeparator,       {info, "Informationen..."}};
 }
 
 std::vector<MenuPopup> BuildMenu129()
@@ -59,7 +54,8 @@ std::vector<MenuPopup> BuildMenu129()
         {"Rechtes Fenster",
          PaneItems(cmd::kShowRight, cmd::kBackRight, cmd::kForwardRight, cmd::kHomeRight,
                    cmd::kPreviewRight, cmd::kPrintRight, cmd::kInfoRight)},
-        {"&Ansicht", {{cmd::kViewToolBar, "&Symbolleiste"}, {cmd::kViewStatusBar, "S&tatusleiste"}}},
+        {"&Ansicht",
+         {{cmd::kViewToolBar, "&Symbolleiste"}, {cmd::kViewStatusBar, "S&tatusleiste"}}},
         {"&?", {{cmd::kAppAbout, "Inf&o über Brevola..."}}},
     };
 }
@@ -80,10 +76,17 @@ const std::vector<MenuPopup>& MenuDefinition(int menuId)
 
 const std::vector<int>& ToolBarDefinition(int toolBarId)
 {
-    static const std::vector<int> bar128 = {cmd::kShowSingle,   cmd::kBackSingle, cmd::kForwardSingle,
-                                            cmd::kHomeSingle,   0,                cmd::kAdressenverwaltung,
-                                            cmd::kOptions,      0,                cmd::kAppAbout};
-    static const std::vector<int> bar129 = {cmd::kAdressenverwaltung, cmd::kOptions, cmd::kAppAbout};
+    static const std::vector<int> bar128 = {cmd::kShowSingle,
+                                            cmd::kBackSingle,
+                                            cmd::kForwardSingle,
+                                            cmd::kHomeSingle,
+                                            0,
+                                            cmd::kAdressenverwaltung,
+                                            cmd::kOptions,
+                                            0,
+                                            cmd::kAppAbout};
+    static const std::vector<int> bar129 = {cmd::kAdressenverwaltung, cmd::kOptions,
+                                            cmd::kAppAbout};
     static const std::vector<int> bar133 = {cmd::kShowLeft, cmd::kBackLeft, cmd::kForwardLeft,
                                             cmd::kHomeLeft};
     static const std::vector<int> bar134 = {cmd::kShowRight, cmd::kBackRight, cmd::kForwardRight,

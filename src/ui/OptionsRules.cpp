@@ -51,7 +51,8 @@ void GeneralOptionsPage::OnInitDialog(const Settings& settings)
 {
     // The controls show what was read; the radio group gives -1 back for
     // a value that selects neither button.
-    m_nDarstellung = LayoutValue(LayoutRadio(settings.GetProfileInt(kGeneralSection, kLayoutKey, 1)));
+    m_nDarstellung =
+        LayoutValue(LayoutRadio(settings.GetProfileInt(kGeneralSection, kLayoutKey, 1)));
     m_bRandlos = settings.GetProfileInt(kGeneralSection, kBorderlessKey, 0) != 0;
     m_bVollbild = settings.GetProfileInt(kGeneralSection, kFullScreenKey, 0) != 0;
 }
@@ -134,7 +135,8 @@ std::vector<IniChange> ExtensionOptionsPage::OkChanges() const
     return {IniChange{kExtSection, kExtKey, StoredValue()}};
 }
 
-OptionsSheet::OptionsSheet(const Settings& settings) : m_settings(settings)
+OptionsSheet::OptionsSheet(const Settings& settings)
+    : m_settings(settings)
 {
     ShowPage(kGeneralPage);
 }

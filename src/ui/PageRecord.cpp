@@ -62,8 +62,7 @@ bool GetDocumentProperty(const DocumentData* document, int number, std::string& 
     return true;
 }
 
-std::string ImageText(const std::string& src, const std::string& fileSize, int width,
-                      int height)
+std::string ImageText(const std::string& src, const std::string& fileSize, int width, int height)
 {
     return src + " [Größe=" + fileSize + " Byte, Breite=" + std::to_string(width) +
            ", Höhe=" + std::to_string(height) + "]";
@@ -91,8 +90,8 @@ bool CollectImages(const DocumentData& document, std::vector<std::string>& list)
         const std::string src = FitToBuffer(image.src, kLinkBufferSize);
         if (src.empty())
             continue;
-        list.push_back(
-            ImageText(src, FitToBuffer(image.fileSize, kLinkBufferSize), image.width, image.height));
+        list.push_back(ImageText(src, FitToBuffer(image.fileSize, kLinkBufferSize), image.width,
+                                 image.height));
     }
     return true;
 }

@@ -16,7 +16,7 @@ namespace brevola {
 // Buffer sizes of the texts taken from a document, the terminating NUL
 // included: a text keeps at most one byte less.
 inline constexpr std::size_t kPropertyBufferSize = 1000;  // window names, document properties
-inline constexpr std::size_t kLinkBufferSize = 1024;      // link addresses, image addresses and sizes
+inline constexpr std::size_t kLinkBufferSize = 1024;  // link addresses, image addresses and sizes
 
 // The numbers of the document properties.
 namespace docprop {
@@ -51,8 +51,8 @@ struct DocumentData {
 
 // A frame's window.
 struct WindowData {
-    std::optional<std::string> name;        // nullopt: the name cannot be read
-    std::optional<DocumentData> document;   // nullopt: no readable document
+    std::optional<std::string> name;       // nullopt: the name cannot be read
+    std::optional<DocumentData> document;  // nullopt: no readable document
 };
 
 // The page shown in a pane.
@@ -97,8 +97,7 @@ std::string DayFirstDate(const std::string& text);
 bool GetDocumentProperty(const DocumentData* document, int number, std::string& text);
 
 // "<src> [Größe=<fileSize> Byte, Breite=<width>, Höhe=<height>]".
-std::string ImageText(const std::string& src, const std::string& fileSize, int width,
-                      int height);
+std::string ImageText(const std::string& src, const std::string& fileSize, int width, int height);
 
 // Appends the link addresses of document (answers that are text and not
 // empty, fitted to their buffer). Always true.

@@ -7,12 +7,12 @@
 namespace brevola {
 
 namespace ids {
-inline constexpr int kOptionsCaption = 1001;  // "Einstellungen"
-inline constexpr int kResetNotice = 1002;     // message after the borderless reset
-inline constexpr int kAppTitle = 57344;       // "Brevola"
-inline constexpr int kIdleMessage = 57345;    // "Bereit"
-inline constexpr int kIndicatorCaps = 59137;  // "UF"
-inline constexpr int kIndicatorNum = 59138;   // "NUM"
+inline constexpr int kOptionsCaption = 1001;    // "Einstellungen"
+inline constexpr int kResetNotice = 1002;       // message after the borderless reset
+inline constexpr int kAppTitle = 57344;         // "Brevola"
+inline constexpr int kIdleMessage = 57345;      // "Bereit"
+inline constexpr int kIndicatorCaps = 59137;    // "UF"
+inline constexpr int kIndicatorNum = 59138;     // "NUM"
 inline constexpr int kIndicatorScroll = 59139;  // "RF"
 }  // namespace ids
 

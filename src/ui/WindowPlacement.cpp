@@ -123,8 +123,7 @@ bool CloseMainFrame(const Settings& settings, IFrameClose& frame)
         if (std::optional<IniChange> ratio = SplitterRatioChange(w0, w1))
             changes.push_back(std::move(*ratio));
     }
-    for (IniChange& change :
-         WindowPlacementChanges(kPlacementSection, frame.GetWindowPlacement()))
+    for (IniChange& change : WindowPlacementChanges(kPlacementSection, frame.GetWindowPlacement()))
         changes.push_back(std::move(change));
     const AddressHistory* bar = frame.GetAddressBar();
     bool stored = true;

@@ -11,13 +11,15 @@ struct Expected {
     bool maximize = false;
 };
 
-CMyCommandLineInfo Parse(const std::vector<std::string>& args) {
+CMyCommandLineInfo Parse(const std::vector<std::string>& args)
+{
     CMyCommandLineInfo info;
     info.ParseCommandLine(args);
     return info;
 }
 
-TEST(CommandLine, EveryRule) {
+TEST(CommandLine, EveryRule)
+{
     struct Case {
         std::vector<std::string> args;
         Expected expected;
@@ -63,7 +65,8 @@ TEST(CommandLine, EveryRule) {
     }
 }
 
-TEST(CommandLine, HugeArgumentIsKept) {
+TEST(CommandLine, HugeArgumentIsKept)
+{
     const std::string page(100000, 'p');
     const std::string key(100000, 'f');
     const CMyCommandLineInfo info = Parse({page, "LOG=x.csv|" + key});
@@ -72,7 +75,8 @@ TEST(CommandLine, HugeArgumentIsKept) {
     EXPECT_EQ(info.m_strLogKey, key);
 }
 
-TEST(CommandLine, JoinQuotesArgumentsWithBlanks) {
+TEST(CommandLine, JoinQuotesArgumentsWithBlanks)
+{
     EXPECT_EQ(JoinCommandLine({"PARAM=a b.ini", "/V", "x.htm"}), "\"PARAM=a b.ini\" /V x.htm");
     EXPECT_EQ(JoinCommandLine({}), "");
 }

@@ -14,7 +14,8 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-TEST(ParseFileCommand, RecognisesTheFourWords) {
+TEST(ParseFileCommand, RecognisesTheFourWords)
+{
     using K = FileCommand::Kind;
     struct Case {
         std::string line;
@@ -47,7 +48,8 @@ TEST(ParseFileCommand, RecognisesTheFourWords) {
     }
 }
 
-TEST(RunFileCommand, OperationsOnRealFiles) {
+TEST(RunFileCommand, OperationsOnRealFiles)
+{
     TempDir d;
     WriteFile(d.file("src.txt"), "inhalt");
     EXPECT_TRUE(RunFileCommand("Copy " + d.file("src.txt") + " # " + d.file("dst.txt")));
@@ -73,17 +75,20 @@ TEST(RunFileCommand, OperationsOnRealFiles) {
     EXPECT_FALSE(RunFileCommand("Frobnicate x"));
 }
 
-TEST(RunFileCommand, BackslashesBecomeSlashes) {
+TEST(RunFileCommand, BackslashesBecomeSlashes)
+{
     TempDir d;
     std::string winDir = d.dir();
     for (char& c : winDir) {
-        if (c == '/') c = '\\';
+        if (c == '/')
+            c = '\\';
     }
     EXPECT_TRUE(RunFileCommand("MkDir " + winDir + "ansicht"));
     EXPECT_TRUE(Exists(d.file("ansicht")));
 }
 
-TEST(RunFileCommand, ReadOnlyFiles) {
+TEST(RunFileCommand, ReadOnlyFiles)
+{
     TempDir d;
     WriteFile(d.file("ro.txt"), "alt");
     ::chmod(d.file("ro.txt").c_str(), 0444);
@@ -96,7 +101,8 @@ TEST(RunFileCommand, ReadOnlyFiles) {
     EXPECT_FALSE(Exists(d.file("ro.txt")));
 }
 
-TEST(RunFileCommand, CopyDropsSetIdBits) {
+TEST(RunFileCommand, CopyDropsSetIdBits)
+{
     TempDir d;
     WriteFile(d.file("tool"), "#!/bin/sh\n");
     ::chmod(d.file("tool").c_str(), 04755);
@@ -109,7 +115,8 @@ TEST(RunFileCommand, CopyDropsSetIdBits) {
 // A writable destination in a directory we may not write in is still
 // overwritten (in place). Run as an unprivileged user, since root may write
 // anywhere.
-TEST(RunFileCommand, CopyIntoWritableFileOfReadOnlyDirectory) {
+TEST(RunFileCommand, CopyIntoWritableFileOfReadOnlyDirectory)
+{
     TempDir d;
     const std::string dir = d.file("locked");
     std::filesystem::create_directory(dir);
@@ -124,7 +131,8 @@ TEST(RunFileCommand, CopyIntoWritableFileOfReadOnlyDirectory) {
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                _exit(2);
             _exit(RunFileCommand(line) ? 0 : 1);
         }
         int status = 0;
@@ -140,7 +148,8 @@ TEST(RunFileCommand, CopyIntoWritableFileOfReadOnlyDirectory) {
 
 class CommandListTest : public ::testing::Test {
 protected:
-    void Settings(const std::string& text) {
+    void Settings(const std::string& text)
+    {
         WriteFile(d.file("settings.ini"), text);
         settings.m_strSettingsFile = d.file("settings.ini");
         settings.m_pszProfileName = d.file("profile.ini");
@@ -150,18 +159,21 @@ protected:
     ExpansionContext dirs{"", ""};
 };
 
-TEST_F(CommandListTest, RunsUntilTheFirstGapWithPlaceholders) {
+TEST_F(CommandListTest, RunsUntilTheFirstGapWithPlaceholders)
+{
     dirs = {d.dir(), d.dir() + "tmp/"};
-    Settings("[Init]\n1=MkDir %PathExe%a\n2=MkDir %PathTemp%\n3=Copy nothing\n4=MkDir %PathExe%b\n"
-             "6=MkDir %PathExe%c\n");
+    Settings(
+        "[Init]\n1=MkDir %PathExe%a\n2=MkDir %PathTemp%\n3=Copy nothing\n4=MkDir %PathExe%b\n"
+        "6=MkDir %PathExe%c\n");
     RunCommandList(settings, dirs, "Init");
     EXPECT_TRUE(Exists(d.file("a")));
     EXPECT_TRUE(Exists(d.file("tmp")));
-    EXPECT_TRUE(Exists(d.file("b")));  // the failing line 3 is skipped
+    EXPECT_TRUE(Exists(d.file("b")));   // the failing line 3 is skipped
     EXPECT_FALSE(Exists(d.file("c")));  // after the gap at 5
 }
 
-TEST_F(CommandListTest, EmptyFirstLineOrMissingSectionIsAnEmptyList) {
+TEST_F(CommandListTest, EmptyFirstLineOrMissingSectionIsAnEmptyList)
+{
     dirs = {d.dir(), d.dir()};
     Settings("[Init]\n1=\n2=MkDir %PathExe%a\n[Exit]\n2=MkDir %PathExe%b\n");
     RunCommandList(settings, dirs, "Init");
@@ -171,14 +183,16 @@ TEST_F(CommandListTest, EmptyFirstLineOrMissingSectionIsAnEmptyList) {
     EXPECT_FALSE(Exists(d.file("b")));
 }
 
-TEST_F(CommandListTest, NoSettingsFileNoList) {
+TEST_F(CommandListTest, NoSettingsFileNoList)
+{
     WriteFile(d.file("profile.ini"), "[Init]\n1=MkDir " + d.file("p") + "\n");
     settings.m_pszProfileName = d.file("profile.ini");
     RunCommandList(settings, dirs, "Init");
     EXPECT_FALSE(Exists(d.file("p")));
 }
 
-TEST_F(CommandListTest, StopFlagEndsBetweenLines) {
+TEST_F(CommandListTest, StopFlagEndsBetweenLines)
+{
     Settings("[Exit]\n1=MkDir " + d.file("x") + "\n");
     std::atomic<bool> stop{true};
     RunCommandList(settings, dirs, "Exit", &stop);

@@ -18,7 +18,8 @@ using test::WriteFile;
 
 class RootCommandList : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         if (geteuid() != 0)
             GTEST_SKIP() << "needs root (the refusal applies to root only)";
         const passwd* other = getpwnam("nobody");
@@ -35,7 +36,8 @@ protected:
     TempDir m_dir;
 };
 
-TEST_F(RootCommandList, PathsThroughDirectoriesOfOtherUsersAreRefused) {
+TEST_F(RootCommandList, PathsThroughDirectoriesOfOtherUsersAreRefused)
+{
     // A directory another user pre-created (they own it) and one that
     // anyone may write without the sticky bit.
     const std::string owned = m_dir.file("ansicht");
@@ -67,7 +69,8 @@ TEST_F(RootCommandList, PathsThroughDirectoriesOfOtherUsersAreRefused) {
     EXPECT_EQ(ReadFile(open + "/alt.htm"), "alt");
 }
 
-TEST_F(RootCommandList, SafePathsStillWorkAndStickyDirectoriesAreFine) {
+TEST_F(RootCommandList, SafePathsStillWorkAndStickyDirectoriesAreFine)
+{
     // Root's own directory, and a sticky world-writable one (like /tmp).
     const std::string own = m_dir.file("eigen");
     const std::string sticky = m_dir.file("sticky");
@@ -84,7 +87,8 @@ TEST_F(RootCommandList, SafePathsStillWorkAndStickyDirectoriesAreFine) {
     }
 }
 
-TEST_F(RootCommandList, RefusalIsReportedOnStandardError) {
+TEST_F(RootCommandList, RefusalIsReportedOnStandardError)
+{
     const std::string owned = m_dir.file("ansicht");
     ASSERT_EQ(mkdir(owned.c_str(), 0755), 0);
     ASSERT_EQ(chown(owned.c_str(), m_uid, m_gid), 0);
@@ -94,7 +98,9 @@ TEST_F(RootCommandList, RefusalIsReportedOnStandardError) {
     WriteFile(settings.m_strSettingsFile,
               "[Init]\n1=Copy " + m_dir.file("vorlage.htm") + " # " + owned + "/start.htm\n");
     testing::internal::CaptureStderr();
-    RunCommandList(settings, ExpansionContext{m_dir.path().string() + "/", m_dir.path().string() + "/"}, "Init");
+    RunCommandList(settings,
+                   ExpansionContext{m_dir.path().string() + "/", m_dir.path().string() + "/"},
+                   "Init");
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("brevola: Init line 1:"), std::string::npos) << err;
     EXPECT_NE(err.find("refused while running as root"), std::string::npos) << err;

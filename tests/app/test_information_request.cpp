@@ -12,7 +12,8 @@ namespace brevola {
 namespace {
 
 // The version as the project's build file declares it.
-std::string ProjectVersion() {
+std::string ProjectVersion()
+{
     std::ifstream in(std::string(BREVOLA_SOURCE_DIR) + "/CMakeLists.txt");
     std::stringstream text;
     text << in.rdbuf();
@@ -23,7 +24,8 @@ std::string ProjectVersion() {
     return m[1];
 }
 
-TEST(InformationRequest, Decision) {
+TEST(InformationRequest, Decision)
+{
     using R = InformationRequest;
     struct Case {
         std::vector<std::string> args;
@@ -47,25 +49,29 @@ TEST(InformationRequest, Decision) {
     };
     for (const Case& c : cases) {
         std::string where;
-        for (const auto& a : c.args) where += a + " ";
+        for (const auto& a : c.args)
+            where += a + " ";
         EXPECT_EQ(FindInformationRequest(c.args), c.request) << where;
     }
 }
 
-TEST(InformationRequest, UsageNamesEveryForm) {
+TEST(InformationRequest, UsageNamesEveryForm)
+{
     const std::string usage = UsageText();
-    for (const char* form : {"Usage: brevola", "INI=", "PARAM=", "LOG=file|hexkey", "-V", "page", "--help",
-                             "--version"})
+    for (const char* form : {"Usage: brevola", "INI=", "PARAM=", "LOG=file|hexkey", "-V", "page",
+                             "--help", "--version"})
         EXPECT_NE(usage.find(form), std::string::npos) << form;
     EXPECT_EQ(usage.back(), '\n');
 }
 
-TEST(InformationRequest, VersionIsTheProjectVersion) {
+TEST(InformationRequest, VersionIsTheProjectVersion)
+{
     EXPECT_EQ(VersionText(), "Brevola " + ProjectVersion() + "\n");
     EXPECT_EQ(VersionText(), "Brevola 1.0.0.1\n");
 }
 
-TEST(SwitchRule, WhichArgumentsAreSwitches) {
+TEST(SwitchRule, WhichArgumentsAreSwitches)
+{
     struct Case {
         const char* arg;
         bool isSwitch;
@@ -90,7 +96,8 @@ TEST(SwitchRule, WhichArgumentsAreSwitches) {
         EXPECT_EQ(IsSwitchArgument(c.arg), c.isSwitch) << c.arg;
 }
 
-TEST(JoinedCommandLine, SpansGiveBackEveryArgument) {
+TEST(JoinedCommandLine, SpansGiveBackEveryArgument)
+{
     const std::vector<std::vector<std::string>> lines = {
         {},
         {"a"},
@@ -104,7 +111,8 @@ TEST(JoinedCommandLine, SpansGiveBackEveryArgument) {
         ASSERT_EQ(spans.size(), args.size()) << joined;
         for (std::size_t i = 0; i < args.size(); ++i) {
             std::string text = joined.substr(spans[i].offset, spans[i].length);
-            if (args[i].find(' ') != std::string::npos) text = text.substr(1, text.size() - 2);
+            if (args[i].find(' ') != std::string::npos)
+                text = text.substr(1, text.size() - 2);
             EXPECT_EQ(text, args[i]) << joined;
         }
     }

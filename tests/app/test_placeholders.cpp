@@ -10,7 +10,9 @@ namespace {
 // Sets real environment variables for one test and removes them after it.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+    ScopedEnv(const char* name, const std::string& value)
+        : m_name(name)
+    {
         ::setenv(name, value.c_str(), 1);
     }
     ~ScopedEnv() { ::unsetenv(m_name); }
@@ -24,9 +26,13 @@ private:
 const std::string kExe = "C:\\Prog\\Tool\\";
 const std::string kTemp = "C:\\Temp\\";
 
-std::string Expand(const std::string& text) { return ExpandPlaceholders(text, kExe, kTemp); }
+std::string Expand(const std::string& text)
+{
+    return ExpandPlaceholders(text, kExe, kTemp);
+}
 
-TEST(ExpandPlaceholders, ExamplesWithRealEnvironment) {
+TEST(ExpandPlaceholders, ExamplesWithRealEnvironment)
+{
     ScopedEnv temp("BREVOLA_T_TEMP", "C:\\Temp");
     ::unsetenv("pathexe");
     const std::pair<std::string, std::string> cases[] = {
@@ -53,7 +59,8 @@ TEST(ExpandPlaceholders, ExamplesWithRealEnvironment) {
     }
 }
 
-TEST(ExpandPlaceholders, EnvironmentValuesAreExpandedInTurnButNotCollapsed) {
+TEST(ExpandPlaceholders, EnvironmentValuesAreExpandedInTurnButNotCollapsed)
+{
     ScopedEnv inner("BREVOLA_T_INNER", "in\\\\ner");
     ScopedEnv outer("BREVOLA_T_OUTER", "<%BREVOLA_T_INNER%>");
     ScopedEnv exe("PathExe", "from-env");
@@ -63,7 +70,8 @@ TEST(ExpandPlaceholders, EnvironmentValuesAreExpandedInTurnButNotCollapsed) {
     EXPECT_EQ(Expand("%BREVOLA_T_WITHEXE%"), "from-env");
 }
 
-TEST(ExpandPlaceholders, SelfReferenceEndsWithDefinedResult) {
+TEST(ExpandPlaceholders, SelfReferenceEndsWithDefinedResult)
+{
     ScopedEnv self("BREVOLA_T_SELF", "%BREVOLA_T_SELF%");
     EXPECT_EQ(Expand("a%BREVOLA_T_SELF%b"), "a%BREVOLA_T_SELF%b");
 
@@ -78,7 +86,8 @@ TEST(ExpandPlaceholders, SelfReferenceEndsWithDefinedResult) {
     EXPECT_TRUE(cycle == "%BREVOLA_T_PING%" || cycle == "%BREVOLA_T_PONG%") << cycle;
 }
 
-TEST(ExpandPlaceholders, LongValuesAreReadInFullButResultIsBounded) {
+TEST(ExpandPlaceholders, LongValuesAreReadInFullButResultIsBounded)
+{
     const std::string big(5000, 'v');
     ScopedEnv longValue("BREVOLA_T_LONG", big);
     EXPECT_EQ(Expand("%BREVOLA_T_LONG%"), big);

@@ -20,11 +20,13 @@ using test::Exists;
 using test::TempDir;
 using test::WriteFile;
 
-std::string Line(const std::string& subject, int error) {
+std::string Line(const std::string& subject, int error)
+{
     return "brevola: " + subject + ": " + strerror(error) + "\n";
 }
 
-TEST(ReportProblem, OneLineWithControlCharactersEscaped) {
+TEST(ReportProblem, OneLineWithControlCharactersEscaped)
+{
     testing::internal::CaptureStderr();
     ReportProblem("settings file /x/a\nb.ini", "No such file\r");
     ReportFileProblem("settings file", "/x/\x1b[31mrot.ini", ENOENT);
@@ -33,7 +35,8 @@ TEST(ReportProblem, OneLineWithControlCharactersEscaped) {
                   Line("settings file /x/\\x1b[31mrot.ini", ENOENT));
 }
 
-TEST(ReportProblem, ProfileWriteFailureOncePerFileAndError) {
+TEST(ReportProblem, ProfileWriteFailureOncePerFileAndError)
+{
     TempDir d;
     const std::string a = d.file("a.ini"), b = d.file("b.ini");
     testing::internal::CaptureStderr();
@@ -51,27 +54,32 @@ TEST(ReportProblem, ProfileWriteFailureOncePerFileAndError) {
 
 class StartProblems : public ::testing::Test {
 protected:
-    StartProblems() {
+    StartProblems()
+    {
         env["XDG_CONFIG_HOME"] = d.file("config");
         env["HOME"] = d.dir();
         env["TMPDIR"] = d.file("tmp");
     }
     // Standard error of a start with these arguments.
-    std::string StartStderr(const std::vector<std::string>& args) {
+    std::string StartStderr(const std::vector<std::string>& args)
+    {
         CBrevolaApp app;
         testing::internal::CaptureStderr();
-        app.PrepareStart(args, d.file("brevola"), [this](const std::string& name) -> std::optional<std::string> {
-            auto it = env.find(name);
-            if (it == env.end()) return std::nullopt;
-            return it->second;
-        });
+        app.PrepareStart(args, d.file("brevola"),
+                         [this](const std::string& name) -> std::optional<std::string> {
+                             auto it = env.find(name);
+                             if (it == env.end())
+                                 return std::nullopt;
+                             return it->second;
+                         });
         return testing::internal::GetCapturedStderr();
     }
     TempDir d;
     std::map<std::string, std::string> env;
 };
 
-TEST_F(StartProblems, FilesNamedOnTheCommandLine) {
+TEST_F(StartProblems, FilesNamedOnTheCommandLine)
+{
     WriteFile(d.file("s.ini"), "[Allgemein]\n");
     WriteFile(d.file("p.ini"), "[Allgemein]\n");
     std::filesystem::create_directory(d.file("conf"));
@@ -82,12 +90,14 @@ TEST_F(StartProblems, FilesNamedOnTheCommandLine) {
         {{"PARAM=s.ini", "INI=p.ini"}, ""},
         {{}, ""},  // the per-user profile need not exist yet
         {{"INI="}, ""},
-        {{"PARAM=" + d.file("missing.ini")}, Line("settings file " + d.file("missing.ini"), ENOENT)},
+        {{"PARAM=" + d.file("missing.ini")},
+         Line("settings file " + d.file("missing.ini"), ENOENT)},
         // A name that is not found beside the program is used as written.
         {{"PARAM=weg.ini"}, Line("settings file weg.ini", ENOENT)},
         {{"INI=weg\\eigen.ini"}, Line("profile file weg/eigen.ini", ENOENT)},
-        {{"PARAM=conf", "INI=conf"}, Line("profile file " + d.file("conf"), EISDIR) +
-                                         Line("settings file " + d.file("conf"), EISDIR)},
+        {{"PARAM=conf", "INI=conf"},
+         Line("profile file " + d.file("conf"), EISDIR) +
+             Line("settings file " + d.file("conf"), EISDIR)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StartStderr(c.args), c.stderrText) << (c.args.empty() ? "" : c.args[0]);
@@ -96,7 +106,8 @@ TEST_F(StartProblems, FilesNamedOnTheCommandLine) {
 
 // The lines of a command list, each failing one reported with its list,
 // its key, the command, the file and the system's reason; the list goes on.
-TEST(CommandListProblems, EveryFailingLineIsReported) {
+TEST(CommandListProblems, EveryFailingLineIsReported)
+{
     TempDir d;
     const std::string D = d.dir();
     WriteFile(D + "src.txt", "inhalt");
@@ -116,8 +127,10 @@ TEST(CommandListProblems, EveryFailingLineIsReported) {
          "Copy " + D + "missing to " + D + "x: " + D + "missing: " + strerror(ENOENT)},
         {"Copy " + D + "src.txt#" + D + "nodir/x",
          "Copy " + D + "src.txt to " + D + "nodir/x: " + D + "nodir/x: " + strerror(ENOENT)},
-        {"Copy " + D + "src.txt#" + D + "dir", "Copy " + D + "src.txt to " + D + "dir: " + D + "dir: " + strerror(EISDIR)},
-        {"Copy " + D + "dir#" + D + "y", "Copy " + D + "dir to " + D + "y: " + D + "dir: " + strerror(EISDIR)},
+        {"Copy " + D + "src.txt#" + D + "dir",
+         "Copy " + D + "src.txt to " + D + "dir: " + D + "dir: " + strerror(EISDIR)},
+        {"Copy " + D + "dir#" + D + "y",
+         "Copy " + D + "dir to " + D + "y: " + D + "dir: " + strerror(EISDIR)},
         {"Copy " + D + "src.txt#" + D + "ro.txt",
          "Copy " + D + "src.txt to " + D + "ro.txt: " + D + "ro.txt: " + strerror(EACCES)},
         {"Copy " + D + "src.txt#" + D + "copy.txt", ""},
@@ -133,7 +146,8 @@ TEST(CommandListProblems, EveryFailingLineIsReported) {
     for (const Case& c : cases) {
         ++n;
         settings += std::to_string(n) + "=" + c.line + "\n";
-        if (!c.reported.empty()) expected += "brevola: Exit line " + std::to_string(n) + ": " + c.reported + "\n";
+        if (!c.reported.empty())
+            expected += "brevola: Exit line " + std::to_string(n) + ": " + c.reported + "\n";
     }
     WriteFile(D + "settings.ini", settings);
     Settings files;
@@ -147,7 +161,8 @@ TEST(CommandListProblems, EveryFailingLineIsReported) {
     EXPECT_FALSE(Exists(D + "neu"));
 }
 
-TEST(CommandListProblems, ResultNamesTheProblemAndRunFileCommandAgrees) {
+TEST(CommandListProblems, ResultNamesTheProblemAndRunFileCommandAgrees)
+{
     TempDir d;
     const FileCommandResult failed = ExecuteFileCommand("MkDir " + d.file("a/b"));
     EXPECT_FALSE(failed.ok);
@@ -159,7 +174,8 @@ TEST(CommandListProblems, ResultNamesTheProblemAndRunFileCommandAgrees) {
     EXPECT_TRUE(RunFileCommand("RmDir " + d.file("a")));
 }
 
-TEST(CommandListProblems, SuccessfulListsStayQuiet) {
+TEST(CommandListProblems, SuccessfulListsStayQuiet)
+{
     TempDir d;
     WriteFile(d.file("settings.ini"), "[Init]\n1=MkDir %PathExe%a\n2=RmDir %PathExe%a\n");
     Settings files;

@@ -18,7 +18,8 @@ namespace {
 using test::TempDir;
 using test::WriteFile;
 
-TEST(ProcessMemory, Decision) {
+TEST(ProcessMemory, Decision)
+{
     struct Case {
         bool root, password, nonDumpable;
     } cases[] = {
@@ -31,7 +32,8 @@ TEST(ProcessMemory, Decision) {
         EXPECT_EQ(MustBeNonDumpable(c.root, c.password), c.nonDumpable) << c.root << c.password;
 }
 
-TEST(ProcessMemory, WhichSettingsHoldAPassword) {
+TEST(ProcessMemory, WhichSettingsHoldAPassword)
+{
     struct Case {
         std::optional<std::string> settings;
         std::string profile;
@@ -57,7 +59,8 @@ TEST(ProcessMemory, WhichSettingsHoldAPassword) {
     for (const Case& c : cases) {
         TempDir d;
         const Settings settings = test::WriteIniFiles(d.path().string(), c.settings, c.profile);
-        EXPECT_EQ(SettingsHoldPassword(settings), c.password) << c.settings.value_or("(none)") << "|" << c.profile;
+        EXPECT_EQ(SettingsHoldPassword(settings), c.password)
+            << c.settings.value_or("(none)") << "|" << c.profile;
     }
     Settings none;
     EXPECT_FALSE(SettingsHoldPassword(none));
@@ -71,7 +74,8 @@ struct ChildStart {
     std::string profile;
 };
 
-int NonDumpableAfterStart(const ChildStart& c) {
+int NonDumpableAfterStart(const ChildStart& c)
+{
     TempDir d;
     // Readable for nobody as well.
     ::chmod(d.path().c_str(), 0755);
@@ -80,45 +84,51 @@ int NonDumpableAfterStart(const ChildStart& c) {
     ::chmod(d.file("s.ini").c_str(), 0644);
     ::chmod(d.file("p.ini").c_str(), 0644);
     const pid_t pid = ::fork();
-    if (pid < 0) return -1;
+    if (pid < 0)
+        return -1;
     if (pid == 0) {
-        if (!c.asRoot && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(10);
+        if (!c.asRoot && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            _exit(10);
         // As a program starts: dumpable. (Changing the user resets the
         // flag to the system's setting for set-user-ID programs, and this
         // test process may have been made non-dumpable by earlier starts.)
-        if (::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) != 0) _exit(11);
-        if (::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) != 1) _exit(12);
+        if (::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) != 0)
+            _exit(11);
+        if (::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) != 1)
+            _exit(12);
         CBrevolaApp app;
         const std::string dir = d.dir();
         app.PrepareStart({"PARAM=" + d.file("s.ini"), "INI=" + d.file("p.ini")}, d.file("brevola"),
                          [dir](const std::string& name) -> std::optional<std::string> {
-                             if (name == "HOME" || name == "XDG_CONFIG_HOME" || name == "TMPDIR") return dir;
+                             if (name == "HOME" || name == "XDG_CONFIG_HOME" || name == "TMPDIR")
+                                 return dir;
                              return std::nullopt;
                          });
         _exit(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0 ? 0 : 1);
     }
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
     return WEXITSTATUS(status) == 0 ? 1 : WEXITSTATUS(status) == 1 ? 0 : -WEXITSTATUS(status);
 }
 
-TEST(ProcessMemory, StartMakesTheProcessNonDumpable) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to start as root and as another user";
+TEST(ProcessMemory, StartMakesTheProcessNonDumpable)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to start as root and as another user";
     const std::string password = "[prog:Konto]\nProgramm=/bin/true\nUser=u\nPassword=geheim\n";
     const std::string plain = "[prog:Editor]\nProgramm=/bin/true\n";
     struct Case {
         ChildStart start;
         int nonDumpable;
     } cases[] = {
-        {{true, plain, ""}, 1},
-        {{false, password, ""}, 1},
-        {{false, plain, password}, 1},
-        {{false, plain, ""}, 0},
-        {{false, "", ""}, 0},
+        {{true, plain, ""}, 1},  {{false, password, ""}, 1}, {{false, plain, password}, 1},
+        {{false, plain, ""}, 0}, {{false, "", ""}, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NonDumpableAfterStart(c.start), c.nonDumpable)
-            << (c.start.asRoot ? "root" : "nobody") << "|" << c.start.settings << "|" << c.start.profile;
+            << (c.start.asRoot ? "root" : "nobody") << "|" << c.start.settings << "|"
+            << c.start.profile;
 }
 
 }  // namespace

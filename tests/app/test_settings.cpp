@@ -23,8 +23,9 @@ using test::IniFiles;
 using test::ReadFile;
 using test::TempDir;
 
-bool IsDirectory(const std::string& path) {
-    struct stat st{};
+bool IsDirectory(const std::string& path)
+{
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -43,14 +44,16 @@ protected:
 // ---------------------------------------------------------------------------
 // ReadSetting
 
-TEST_F(SettingsTest, NoSettingsFileGivesEmptyEvenWithDefault) {
+TEST_F(SettingsTest, NoSettingsFileGivesEmptyEvenWithDefault)
+{
     Profile("[Allgemein]\nDarstellung=0\n");
     s.m_strSettingsFile.clear();
     EXPECT_EQ(s.ReadSetting("Allgemein", "Darstellung", "7"), "");
     EXPECT_EQ(s.ReadSetting("Allgemein", "Darstellung", kAbsentKeyMarker), "");
 }
 
-TEST_F(SettingsTest, MissingKeyGivesDefaultEmptyValueGivesEmpty) {
+TEST_F(SettingsTest, MissingKeyGivesDefaultEmptyValueGivesEmpty)
+{
     Settings_("[Allgemein]\nMitAdressenZeile=\nDarstellung = 0 \n");
     EXPECT_EQ(s.ReadSetting("Allgemein", "Vollbild", "1"), "1");
     EXPECT_EQ(s.ReadSetting("Allgemein", "Vollbild", "dflt  "), "dflt");  // trailing blanks dropped
@@ -59,19 +62,21 @@ TEST_F(SettingsTest, MissingKeyGivesDefaultEmptyValueGivesEmpty) {
     EXPECT_EQ(s.ReadSetting("allgemein", "DARSTELLUNG", ""), "0");
 }
 
-TEST_F(SettingsTest, SettingsFileThatDoesNotExistGivesDefaults) {
+TEST_F(SettingsTest, SettingsFileThatDoesNotExistGivesDefaults)
+{
     s.m_strSettingsFile = dir.file("nicht-da.ini");
     EXPECT_EQ(s.ReadSetting("Init", "1", ""), "");
     EXPECT_EQ(s.ReadSetting("Allgemein", "MitAdressenZeile", "0"), "0");
 }
 
-TEST_F(SettingsTest, ValuesAreCutTo1023Characters) {
-    Settings_("[S]\nA=" + std::string(2000, 'x') + "\nB=" + std::string(1023, 'y') +
-              "\nU=" + [] {
-                  std::string u;
-                  for (int i = 0; i < 1100; ++i) u += "\xC3\xA4";  // ä
-                  return u;
-              }() + "\n");
+TEST_F(SettingsTest, ValuesAreCutTo1023Characters)
+{
+    Settings_("[S]\nA=" + std::string(2000, 'x') + "\nB=" + std::string(1023, 'y') + "\nU=" + [] {
+        std::string u;
+        for (int i = 0; i < 1100; ++i)
+            u += "\xC3\xA4";  // ä
+        return u;
+    }() + "\n");
     EXPECT_EQ(s.ReadSetting("S", "A", ""), std::string(1023, 'x'));
     EXPECT_EQ(s.ReadSetting("S", "B", ""), std::string(1023, 'y'));
     // Characters, not bytes: an umlaut is never split.
@@ -84,7 +89,8 @@ TEST_F(SettingsTest, ValuesAreCutTo1023Characters) {
 // ---------------------------------------------------------------------------
 // Lookup rules
 
-TEST_F(SettingsTest, IntegerSettingRule) {
+TEST_F(SettingsTest, IntegerSettingRule)
+{
     Profile("[Allgemein]\nDarstellung=1\nVollbild=1\nRandlos=0x10\n");
     Settings_("[Allgemein]\nDarstellung=0\nVollbild=abc\nRandlos=\n");
     EXPECT_EQ(s.ReadIntSetting("Allgemein", "Darstellung", 1), 0);  // settings file wins
@@ -92,7 +98,8 @@ TEST_F(SettingsTest, IntegerSettingRule) {
     EXPECT_EQ(s.ReadIntSetting("Allgemein", "Randlos", 0), 16);     // empty: profile (hex there)
     EXPECT_EQ(s.ReadIntSetting("Allgemein", "Fehlt", -3), -3);
 
-    Settings_("[Allgemein]\nDarstellung=0x10\nVollbild=  12abc\nRandlos=99999999999\nX=-99999999999\n");
+    Settings_(
+        "[Allgemein]\nDarstellung=0x10\nVollbild=  12abc\nRandlos=99999999999\nX=-99999999999\n");
     EXPECT_EQ(s.ReadIntSetting("Allgemein", "Darstellung", 1), 0);  // atoi: no hex
     EXPECT_EQ(s.ReadIntSetting("Allgemein", "Vollbild", 0), 12);
     EXPECT_EQ(s.ReadIntSetting("Allgemein", "Randlos", 0), INT_MAX);
@@ -102,7 +109,8 @@ TEST_F(SettingsTest, IntegerSettingRule) {
     EXPECT_EQ(s.ReadIntSetting("Allgemein", "Darstellung", 0), 1);
 }
 
-TEST_F(SettingsTest, TextSettingWithProfileFallback) {
+TEST_F(SettingsTest, TextSettingWithProfileFallback)
+{
     Profile("[Ext]\nExt=doc;xls\n");
     Settings_("[Ext]\nExt=pdf\n");
     EXPECT_EQ(s.ReadTextSetting("Ext", "Ext"), "pdf");
@@ -115,13 +123,15 @@ TEST_F(SettingsTest, TextSettingWithProfileFallback) {
     EXPECT_EQ(s.ReadTextSetting("Ext", "Fehlt"), "");
 }
 
-TEST_F(SettingsTest, TextSettingWithAbsentKeyMarker) {
+TEST_F(SettingsTest, TextSettingWithAbsentKeyMarker)
+{
     Profile("[prog:Editor]\nProgramm=profil.sh\nParameter=-p\nFlags=1\n");
     Settings_("[prog:Editor]\nProgramm=editor.sh\nParameter=\n");
     EXPECT_EQ(s.ReadMarkedSetting("prog:Editor", "Programm"), "editor.sh");
-    EXPECT_EQ(s.ReadMarkedSetting("prog:Editor", "Parameter"), "");  // present but empty: no profile
-    EXPECT_EQ(s.ReadMarkedSetting("prog:Editor", "Flags"), "1");     // absent: profile
-    EXPECT_EQ(s.ReadMarkedSetting("prog:Editor", "User"), "");       // absent everywhere
+    EXPECT_EQ(s.ReadMarkedSetting("prog:Editor", "Parameter"),
+              "");                                                // present but empty: no profile
+    EXPECT_EQ(s.ReadMarkedSetting("prog:Editor", "Flags"), "1");  // absent: profile
+    EXPECT_EQ(s.ReadMarkedSetting("prog:Editor", "User"), "");    // absent everywhere
     s.m_strSettingsFile.clear();
     EXPECT_EQ(s.ReadMarkedSetting("prog:Editor", "Flags"), "");  // profile not consulted
 }
@@ -134,11 +144,15 @@ struct ProfileIntCase {
     int expected;
 };
 
-void PrintTo(const ProfileIntCase& c, std::ostream* os) { *os << '\'' << c.stored << '\''; }
+void PrintTo(const ProfileIntCase& c, std::ostream* os)
+{
+    *os << '\'' << c.stored << '\'';
+}
 
 class ProfileIntTest : public SettingsTest, public ::testing::WithParamInterface<ProfileIntCase> {};
 
-TEST_P(ProfileIntTest, ReadsLikeGetPrivateProfileInt) {
+TEST_P(ProfileIntTest, ReadsLikeGetPrivateProfileInt)
+{
     const ProfileIntCase& c = GetParam();
     Profile(c.stored == "<absent>" ? "[S]\n" : "[S]\nK=" + c.stored + "\n");
     EXPECT_EQ(s.GetProfileInt("S", "K", 42), c.expected) << "value '" << c.stored << "'";
@@ -146,18 +160,21 @@ TEST_P(ProfileIntTest, ReadsLikeGetPrivateProfileInt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ProfileIntTest,
-    ::testing::Values(ProfileIntCase{"<absent>", 42}, ProfileIntCase{"", 42}, ProfileIntCase{"  ", 42},
-                      ProfileIntCase{"123", 123}, ProfileIntCase{"  -7  ", -7}, ProfileIntCase{"+5", 5},
-                      ProfileIntCase{"0x1F", 31}, ProfileIntCase{"0x1f", 31}, ProfileIntCase{"0X1F", 0},
-                      ProfileIntCase{"-0x10", -16}, ProfileIntCase{"0xffffffff", -1},
-                      ProfileIntCase{"0x100000001", 1}, ProfileIntCase{"4294967296", 0},
-                      ProfileIntCase{"4294967297", 1}, ProfileIntCase{"2147483648", INT_MIN},
-                      ProfileIntCase{"-2147483648", INT_MIN}, ProfileIntCase{"12abc", 12},
-                      ProfileIntCase{"abc", 0}, ProfileIntCase{"\"15\"", 15}, ProfileIntCase{"'0x10'", 16},
+    ::testing::Values(ProfileIntCase{"<absent>", 42}, ProfileIntCase{"", 42},
+                      ProfileIntCase{"  ", 42}, ProfileIntCase{"123", 123},
+                      ProfileIntCase{"  -7  ", -7}, ProfileIntCase{"+5", 5},
+                      ProfileIntCase{"0x1F", 31}, ProfileIntCase{"0x1f", 31},
+                      ProfileIntCase{"0X1F", 0}, ProfileIntCase{"-0x10", -16},
+                      ProfileIntCase{"0xffffffff", -1}, ProfileIntCase{"0x100000001", 1},
+                      ProfileIntCase{"4294967296", 0}, ProfileIntCase{"4294967297", 1},
+                      ProfileIntCase{"2147483648", INT_MIN}, ProfileIntCase{"-2147483648", INT_MIN},
+                      ProfileIntCase{"12abc", 12}, ProfileIntCase{"abc", 0},
+                      ProfileIntCase{"\"15\"", 15}, ProfileIntCase{"'0x10'", 16},
                       ProfileIntCase{"- 5", 0}, ProfileIntCase{"--5", 0}, ProfileIntCase{"0x", 0},
                       ProfileIntCase{"0xg", 0}, ProfileIntCase{"1 2", 1}, ProfileIntCase{"07", 7}));
 
-TEST_F(SettingsTest, ProfileStringDefaultsAndMissingFile) {
+TEST_F(SettingsTest, ProfileStringDefaultsAndMissingFile)
+{
     EXPECT_EQ(s.GetProfileString("Explorer", "Teiler", "50"), "50");  // no profile file yet
     EXPECT_EQ(s.GetProfileInt("Explorer", "X", INT_MIN), INT_MIN);
     EXPECT_EQ(s.GetProfileString("Explorer", "Teiler", "50  "), "50");
@@ -166,7 +183,8 @@ TEST_F(SettingsTest, ProfileStringDefaultsAndMissingFile) {
     EXPECT_EQ(s.GetProfileString("Explorer", "Leer", "50"), "");
 }
 
-TEST_F(SettingsTest, WriteProfileRoundTripAndDelete) {
+TEST_F(SettingsTest, WriteProfileRoundTripAndDelete)
+{
     EXPECT_TRUE(s.WriteProfileInt("Explorer", "X", -5));
     EXPECT_TRUE(s.WriteProfileString("Adressen", "Count", "2"));
     EXPECT_TRUE(s.WriteProfileString("Adressen", "0", "http://a/"));
@@ -185,7 +203,8 @@ TEST_F(SettingsTest, WriteProfileRoundTripAndDelete) {
     EXPECT_EQ(ReadFile(settingsFile), "[Allgemein]\n");
 }
 
-TEST_F(SettingsTest, WriteToProfileInMissingDirectoryFails) {
+TEST_F(SettingsTest, WriteToProfileInMissingDirectoryFails)
+{
     s.m_pszProfileName = dir.file("gibt/es/nicht.ini");
     EXPECT_FALSE(s.WriteProfileInt("Explorer", "X", 1));
     EXPECT_EQ(s.GetProfileInt("Explorer", "X", 7), 7);
@@ -194,23 +213,34 @@ TEST_F(SettingsTest, WriteToProfileInMissingDirectoryFails) {
 // ---------------------------------------------------------------------------
 // AtoiClamped
 
-TEST(AtoiClamped, ReadsLikeAtoiAndClamps) {
-    const std::pair<const char*, int> cases[] = {
-        {"", 0},          {"abc", 0},        {"42", 42},          {"  \t-17x", -17},
-        {"+8", 8},        {"0x10", 0},       {"- 1", 0},          {"2147483647", INT_MAX},
-        {"2147483648", INT_MAX},             {"-2147483648", INT_MIN},
-        {"-2147483649", INT_MIN},            {"99999999999999999999999", INT_MAX},
-        {"-000000000000000000000000012", -12}};
-    for (const auto& [text, expected] : cases) EXPECT_EQ(AtoiClamped(text), expected) << text;
+TEST(AtoiClamped, ReadsLikeAtoiAndClamps)
+{
+    const std::pair<const char*, int> cases[] = {{"", 0},
+                                                 {"abc", 0},
+                                                 {"42", 42},
+                                                 {"  \t-17x", -17},
+                                                 {"+8", 8},
+                                                 {"0x10", 0},
+                                                 {"- 1", 0},
+                                                 {"2147483647", INT_MAX},
+                                                 {"2147483648", INT_MAX},
+                                                 {"-2147483648", INT_MIN},
+                                                 {"-2147483649", INT_MIN},
+                                                 {"99999999999999999999999", INT_MAX},
+                                                 {"-000000000000000000000000012", -12}};
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(AtoiClamped(text), expected) << text;
 }
 
 // ---------------------------------------------------------------------------
 // LocateProfileFile
 
-EnvLookup MapEnv(std::map<std::string, std::string> values) {
+EnvLookup MapEnv(std::map<std::string, std::string> values)
+{
     return [values = std::move(values)](const std::string& name) -> std::optional<std::string> {
         auto it = values.find(name);
-        if (it == values.end()) return std::nullopt;
+        if (it == values.end())
+            return std::nullopt;
         return it->second;
     };
 }
@@ -218,14 +248,18 @@ EnvLookup MapEnv(std::map<std::string, std::string> values) {
 // Sets an environment variable for the lifetime of the object.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
+    ScopedEnv(const char* name, const std::optional<std::string>& value)
+        : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
         if (value)
             ::setenv(name, value->c_str(), 1);
         else
             ::unsetenv(name);
     }
-    ~ScopedEnv() {
+    ~ScopedEnv()
+    {
         if (old_)
             ::setenv(name_, old_->c_str(), 1);
         else
@@ -237,7 +271,8 @@ private:
     std::optional<std::string> old_;
 };
 
-TEST(LocateProfileFile, U3PathWinsOverAppData) {
+TEST(LocateProfileFile, U3PathWinsOverAppData)
+{
     TempDir dir;
     ScopedEnv u3("U3_APP_DATA_PATH", dir.file("u3"));
     ScopedEnv appData("APPDATA", dir.file("appdata"));
@@ -249,7 +284,8 @@ TEST(LocateProfileFile, U3PathWinsOverAppData) {
     EXPECT_FALSE(IsDirectory(dir.file("appdata")));
 }
 
-TEST(LocateProfileFile, AppDataWhenU3EmptyOrUnset) {
+TEST(LocateProfileFile, AppDataWhenU3EmptyOrUnset)
+{
     TempDir dir;
     fs::create_directory(dir.file("ad"));
     for (const auto& env : {MapEnv({{"U3_APP_DATA_PATH", ""}, {"APPDATA", dir.file("ad")}}),
@@ -267,11 +303,13 @@ TEST(LocateProfileFile, AppDataWhenU3EmptyOrUnset) {
     EXPECT_FALSE(s.WriteProfileInt("Explorer", "X", 1));  // fails silently
 }
 
-TEST(LocateProfileFile, XdgFallbackCreatesDirectories) {
+TEST(LocateProfileFile, XdgFallbackCreatesDirectories)
+{
     TempDir dir;
     Settings s;
     LocateProfileFile(s, "/opt/Viewer.bin",
-                      MapEnv({{"APPDATA", ""}, {"XDG_CONFIG_HOME", dir.file("cfg/deep")},
+                      MapEnv({{"APPDATA", ""},
+                              {"XDG_CONFIG_HOME", dir.file("cfg/deep")},
                               {"HOME", dir.file("home")}}));
     EXPECT_EQ(s.m_pszProfileName, dir.file("cfg/deep") + "/Viewer/Viewer.ini");
     EXPECT_TRUE(IsDirectory(dir.file("cfg/deep/Viewer")));
@@ -288,11 +326,13 @@ TEST(LocateProfileFile, XdgFallbackCreatesDirectories) {
     }
 }
 
-TEST(LocateProfileFile, LongValuesAreUsedInFull) {
+TEST(LocateProfileFile, LongValuesAreUsedInFull)
+{
     TempDir dir;
     const std::string longDir = dir.file(std::string(200, 'a') + "/" + std::string(200, 'b'));
     fs::create_directories(longDir);
-    const std::string exe = longDir + "/" + std::string(10, 'c') + "/Viewer.exe";  // directory > 255
+    const std::string exe =
+        longDir + "/" + std::string(10, 'c') + "/Viewer.exe";  // directory > 255
     Settings s;
     LocateProfileFile(s, exe, MapEnv({{"U3_APP_DATA_PATH", longDir}}));
     EXPECT_EQ(s.m_pszProfileName, longDir + "/Viewer.ini");

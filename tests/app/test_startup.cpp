@@ -20,19 +20,23 @@ using test::WriteFile;
 // with the profile directory in it as well.
 class StartupTest : public ::testing::Test {
 protected:
-    StartupTest() {
+    StartupTest()
+    {
         env["XDG_CONFIG_HOME"] = d.file("config");
         env["HOME"] = d.dir();
         env["TMPDIR"] = d.file("tmp");
     }
-    EnvLookup Env() const {
+    EnvLookup Env() const
+    {
         return [this](const std::string& name) -> std::optional<std::string> {
             auto it = env.find(name);
-            if (it == env.end()) return std::nullopt;
+            if (it == env.end())
+                return std::nullopt;
             return it->second;
         };
     }
-    StartupPlan Start(const std::vector<std::string>& args) {
+    StartupPlan Start(const std::vector<std::string>& args)
+    {
         return app.PrepareStart(args, d.file("brevola"), Env());
     }
     TempDir d;
@@ -40,7 +44,8 @@ protected:
     CBrevolaApp app;
 };
 
-TEST_F(StartupTest, DefaultsWithoutAnyFile) {
+TEST_F(StartupTest, DefaultsWithoutAnyFile)
+{
     const StartupPlan plan = Start({});
     EXPECT_TRUE(plan.twoPanes);
     EXPECT_FALSE(plan.maximize);
@@ -53,7 +58,8 @@ TEST_F(StartupTest, DefaultsWithoutAnyFile) {
     EXPECT_FALSE(app.InitRunning());
 }
 
-TEST_F(StartupTest, LayoutAndMaximiseDecisions) {
+TEST_F(StartupTest, LayoutAndMaximiseDecisions)
+{
     struct Case {
         std::string settings, profile;
         std::vector<std::string> extraArgs;
@@ -71,7 +77,8 @@ TEST_F(StartupTest, LayoutAndMaximiseDecisions) {
         TempDir files;
         WriteFile(files.file("s.ini"), c.settings);
         WriteFile(files.file("p.ini"), c.profile);
-        std::vector<std::string> args = {"PARAM=" + files.file("s.ini"), "INI=" + files.file("p.ini")};
+        std::vector<std::string> args = {"PARAM=" + files.file("s.ini"),
+                                         "INI=" + files.file("p.ini")};
         args.insert(args.end(), c.extraArgs.begin(), c.extraArgs.end());
         CBrevolaApp one;
         const StartupPlan plan = one.PrepareStart(args, d.file("brevola"), Env());
@@ -81,7 +88,8 @@ TEST_F(StartupTest, LayoutAndMaximiseDecisions) {
     }
 }
 
-TEST_F(StartupTest, FilesResolveAgainstTheExecutable) {
+TEST_F(StartupTest, FilesResolveAgainstTheExecutable)
+{
     WriteFile(d.file("start.ini"), "[Allgemein]\n");
     std::filesystem::create_directory(d.file("html"));
     WriteFile(d.file("html/a.htm"), "<p>a</p>");
@@ -94,10 +102,12 @@ TEST_F(StartupTest, FilesResolveAgainstTheExecutable) {
     EXPECT_EQ(plan.startPages[0], d.file("html/a.htm"));
     EXPECT_EQ(plan.startPages[1], "http://example.invalid/b.htm");
     EXPECT_EQ(plan.startPages[2], "missing.htm");
-    EXPECT_EQ(app.CommandLineText(), "PARAM=start.ini INI=eigen.ini html\\a.htm http://example.invalid/b.htm missing.htm");
+    EXPECT_EQ(app.CommandLineText(),
+              "PARAM=start.ini INI=eigen.ini html\\a.htm http://example.invalid/b.htm missing.htm");
 }
 
-TEST_F(StartupTest, LogGetsStartAndEndRecords) {
+TEST_F(StartupTest, LogGetsStartAndEndRecords)
+{
     WriteFile(d.file("s.ini"), "[Exit]\n1=MkDir " + d.file("exit-ran") + "\n");
     Start({"PARAM=s.ini", "LOG=run.log|1f2e"});
     ASSERT_TRUE(Exists(d.file("run.log")));
@@ -110,13 +120,15 @@ TEST_F(StartupTest, LogGetsStartAndEndRecords) {
     EXPECT_NE(log.records[1].line.find("\"*** Programmende ***\"\r\n"), std::string::npos);
 }
 
-TEST_F(StartupTest, LogValueStartingWithBarOpensNoLog) {
+TEST_F(StartupTest, LogValueStartingWithBarOpensNoLog)
+{
     Start({"LOG=|abc"});
     EXPECT_FALSE(app.Log().IsOpen());
     app.ExitInstance();
 }
 
-TEST_F(StartupTest, InitListRunsOnWorkerAndClearsFlag) {
+TEST_F(StartupTest, InitListRunsOnWorkerAndClearsFlag)
+{
     WriteFile(d.file("s.ini"), "[Init]\n1=MkDir %PathExe%i1\n2=MkDir %PathExe%i2\n");
     Start({"PARAM=s.ini"});
     ASSERT_TRUE(app.StartInitList());
@@ -129,7 +141,8 @@ TEST_F(StartupTest, InitListRunsOnWorkerAndClearsFlag) {
     EXPECT_FALSE(app.StartInitList());  // once per run
 }
 
-TEST_F(StartupTest, InitWithoutKeyOneStartsNothing) {
+TEST_F(StartupTest, InitWithoutKeyOneStartsNothing)
+{
     WriteFile(d.file("s.ini"), "[Init]\n2=MkDir %PathExe%i2\n");
     Start({"PARAM=s.ini"});
     EXPECT_FALSE(app.StartInitList());
@@ -138,7 +151,8 @@ TEST_F(StartupTest, InitWithoutKeyOneStartsNothing) {
     EXPECT_FALSE(Exists(d.file("i2")));
 }
 
-TEST_F(StartupTest, ShutdownStopsARunningInitListBetweenLines) {
+TEST_F(StartupTest, ShutdownStopsARunningInitListBetweenLines)
+{
     std::string init = "[Init]\n";
     const int lines = 20000;
     for (int i = 1; i <= lines; ++i) {
@@ -168,8 +182,10 @@ TEST_F(StartupTest, ShutdownStopsARunningInitListBetweenLines) {
     EXPECT_LT(created, lines);
 }
 
-TEST_F(StartupTest, NoSettingsFileNoListsWhateverTheProfileHolds) {
-    WriteFile(d.file("p.ini"), "[Init]\n1=MkDir " + d.file("i") + "\n[Exit]\n1=MkDir " + d.file("e") + "\n");
+TEST_F(StartupTest, NoSettingsFileNoListsWhateverTheProfileHolds)
+{
+    WriteFile(d.file("p.ini"),
+              "[Init]\n1=MkDir " + d.file("i") + "\n[Exit]\n1=MkDir " + d.file("e") + "\n");
     Start({"INI=p.ini"});
     EXPECT_EQ(app.GetSettings().m_pszProfileName, d.file("p.ini"));
     EXPECT_FALSE(app.StartInitList());

@@ -10,7 +10,8 @@ struct SplitCase {
     std::string path, drive, dir, fname, ext;
 };
 
-TEST(CUtilSplit, TakesPathApartAsTheRuntimeSplitterDoes) {
+TEST(CUtilSplit, TakesPathApartAsTheRuntimeSplitterDoes)
+{
     const SplitCase cases[] = {
         {"C:\\Prog\\Tool\\app.exe", "C:", "\\Prog\\Tool\\", "app", ".exe"},
         {"readme", "", "", "readme", ""},
@@ -38,7 +39,8 @@ TEST(CUtilSplit, TakesPathApartAsTheRuntimeSplitterDoes) {
     }
 }
 
-TEST(CUtilSplit, PartOverCapacityEmptiesAllFour) {
+TEST(CUtilSplit, PartOverCapacityEmptiesAllFour)
+{
     const std::string dir255 = "/" + std::string(253, 'd') + "/";  // 255 characters
     const std::string dir256 = "/" + std::string(254, 'd') + "/";
     const std::string name255(255, 'n');
@@ -46,12 +48,9 @@ TEST(CUtilSplit, PartOverCapacityEmptiesAllFour) {
         std::string path;
         bool fits;
     } cases[] = {
-        {"C:" + dir255 + "f.htm", true},
-        {"C:" + dir256 + "f.htm", false},
-        {dir255 + name255 + ".x", true},
-        {dir255 + name255 + "n.x", false},
-        {"f." + std::string(254, 'e'), true},
-        {"f." + std::string(255, 'e'), false},
+        {"C:" + dir255 + "f.htm", true},      {"C:" + dir256 + "f.htm", false},
+        {dir255 + name255 + ".x", true},      {dir255 + name255 + "n.x", false},
+        {"f." + std::string(254, 'e'), true}, {"f." + std::string(255, 'e'), false},
     };
     for (const auto& c : cases) {
         CUtil u;
@@ -68,7 +67,8 @@ TEST(CUtilSplit, PartOverCapacityEmptiesAllFour) {
     }
 }
 
-TEST(ResolvePath, BuildsFromTheExecutablesParts) {
+TEST(ResolvePath, BuildsFromTheExecutablesParts)
+{
     CUtil exe;
     exe.Split("C:\\Prog\\Tool\\app.exe");
     const std::pair<std::string, std::string> cases[] = {
@@ -91,7 +91,8 @@ TEST(ResolvePath, BuildsFromTheExecutablesParts) {
     }
 }
 
-TEST(ResolvePath, LinuxExecutableDirectory) {
+TEST(ResolvePath, LinuxExecutableDirectory)
+{
     CUtil exe;
     exe.Split("/opt/brevola/brevola");
     EXPECT_EQ(ResolvePath("html\\start.htm", exe, false), "/opt/brevola/html\\start.htm");
@@ -99,7 +100,8 @@ TEST(ResolvePath, LinuxExecutableDirectory) {
     EXPECT_EQ(ResolvePath("a.htm", exe, false), "/opt/brevola/a.htm");
 }
 
-TEST(ResolvePath, ExistenceCheckOnRealFiles) {
+TEST(ResolvePath, ExistenceCheckOnRealFiles)
+{
     test::TempDir dir;
     test::WriteFile(dir.file("here.htm"), "x");
     std::filesystem::create_directory(dir.file("html"));
@@ -113,11 +115,13 @@ TEST(ResolvePath, ExistenceCheckOnRealFiles) {
     EXPECT_EQ(ResolvePath("html\\start.htm", exe, true), dir.dir() + "html\\start.htm");
     // A directory counts as existing.
     EXPECT_EQ(ResolvePath("html", exe, true), dir.file("html"));
-    EXPECT_EQ(ResolvePath("http://example.invalid/x.htm", exe, true), "http://example.invalid/x.htm");
+    EXPECT_EQ(ResolvePath("http://example.invalid/x.htm", exe, true),
+              "http://example.invalid/x.htm");
     EXPECT_EQ(ResolvePath(dir.file("here.htm"), exe, true), dir.file("here.htm"));
 }
 
-TEST(GetField, PicksFieldsAtTheSeparator) {
+TEST(GetField, PicksFieldsAtTheSeparator)
+{
     struct Case {
         std::string text;
         int n;
@@ -125,11 +129,13 @@ TEST(GetField, PicksFieldsAtTheSeparator) {
         bool ok;
         std::string field;
     } cases[] = {
-        {"a|b|c", 2, '|', true, "b"},   {"a|b|c", 3, '|', true, "c"},  {"a|b|c", 4, '|', false, ""},
-        {"abc", 1, '|', true, "abc"},   {"abc", 2, '|', false, ""},    {"a||c", 2, '|', true, ""},
-        {"a|", 2, '|', true, ""},       {"", 1, '|', true, ""},        {"", 2, '|', false, ""},
-        {"a|b", 0, '|', true, "a"},     {"a|b", -5, '|', true, "a"},   {"|x", 1, '|', true, ""},
-        {"x.exe##y", 2, '#', true, ""}, {"x.exe##y", 3, '#', true, "y"},
+        {"a|b|c", 2, '|', true, "b"},    {"a|b|c", 3, '|', true, "c"},
+        {"a|b|c", 4, '|', false, ""},    {"abc", 1, '|', true, "abc"},
+        {"abc", 2, '|', false, ""},      {"a||c", 2, '|', true, ""},
+        {"a|", 2, '|', true, ""},        {"", 1, '|', true, ""},
+        {"", 2, '|', false, ""},         {"a|b", 0, '|', true, "a"},
+        {"a|b", -5, '|', true, "a"},     {"|x", 1, '|', true, ""},
+        {"x.exe##y", 2, '#', true, ""},  {"x.exe##y", 3, '#', true, "y"},
         {"x.exe##y", 4, '#', false, ""},
     };
     for (const auto& c : cases) {
@@ -139,7 +145,8 @@ TEST(GetField, PicksFieldsAtTheSeparator) {
     }
 }
 
-TEST(CaseRules, AsciiOnly) {
+TEST(CaseRules, AsciiOnly)
+{
     EXPECT_TRUE(EqualsNoCase("PROG:Editor", "prog:editor"));
     EXPECT_FALSE(EqualsNoCase("Ärger", "ärger"));
     EXPECT_TRUE(StartsWithNoCase("App:OK", "app:"));

@@ -33,7 +33,8 @@ std::vector<std::string> Lines(const std::string& text)
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t nl = text.find('\n', pos);
-        if (nl == std::string::npos) nl = text.size();
+        if (nl == std::string::npos)
+            nl = text.size();
         lines.push_back(text.substr(pos, nl - pos));
         pos = nl + 1;
     }
@@ -88,16 +89,20 @@ protected:
                const std::string& tool = kTool)
     {
         std::string cmd = "env";
-        for (const std::string& e : env) cmd += " " + ShellQuote(e);
+        for (const std::string& e : env)
+            cmd += " " + ShellQuote(e);
         cmd += " " + ShellQuote(tool);
-        for (const std::string& a : args) cmd += " " + ShellQuote(a);
+        for (const std::string& a : args)
+            cmd += " " + ShellQuote(a);
         cmd += " 2>" + ShellQuote(m_dir + "/stderr.txt");
         Result r;
         FILE* pipe = ::popen(cmd.c_str(), "r");
-        if (pipe == nullptr) return r;
+        if (pipe == nullptr)
+            return r;
         char buf[4096];
         std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
+        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
+            r.out.append(buf, n);
         int status = ::pclose(pipe);
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::ifstream err(m_dir + "/stderr.txt");
@@ -112,14 +117,18 @@ protected:
 
 TEST_F(BrevolaCheckTest, CleanSettingsExitZero)
 {
-    WriteSettings("[Allgemein]\nDarstellung=0\nVollbild=1\n"
-                  "[prog:Run]\nProgramm=" + m_dir + "/run.sh\nParameter=-x\nArbeitsverzeichnis=" +
-                  m_dir + "\nFlags=0\n"
-                  "[prog:Doc]\nProgramm=" + m_dir + "\\handbuch.pdf\n"
-                  "[prog:Web]\nProgramm=https://example.invalid/\n"
-                  "[Init]\n1=MkDir %TEMP%\\x\n2=copy a # b\n"
-                  "[Exit]\n1=RMDIR x\n"
-                  "[Ext]\nExt=pdf|.DOC\n");
+    WriteSettings(
+        "[Allgemein]\nDarstellung=0\nVollbild=1\n"
+        "[prog:Run]\nProgramm=" +
+        m_dir + "/run.sh\nParameter=-x\nArbeitsverzeichnis=" + m_dir +
+        "\nFlags=0\n"
+        "[prog:Doc]\nProgramm=" +
+        m_dir +
+        "\\handbuch.pdf\n"
+        "[prog:Web]\nProgramm=https://example.invalid/\n"
+        "[Init]\n1=MkDir %TEMP%\\x\n2=copy a # b\n"
+        "[Exit]\n1=RMDIR x\n"
+        "[Ext]\nExt=pdf|.DOC\n");
     const Result r = Run({m_settings});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_FALSE(Contains(r.out, "error")) << r.out;
@@ -129,14 +138,18 @@ TEST_F(BrevolaCheckTest, CleanSettingsExitZero)
 
 TEST_F(BrevolaCheckTest, FindingsNameSectionAndKey)
 {
-    WriteSettings("[Allgemein]\nRandlos=ja\nMitAdressenZeile=1\n"
-                  "[prog:Weg]\nProgramm=" + m_dir + "/fehlt.sh\nArbeitsverzeichnis=" + m_dir +
-                  "/nirgends\nFlags=0x1\n"
-                  "[prog:Konto]\nProgramm=" + m_dir + "/run.sh\nUser=bob\n"
-                  "[prog:Leer]\nFlags=1\n"
-                  "[Init]\n1=Cpy a#b\n2=Copy ab\n3=MkDir x\n5=Delete y\n"
-                  "[Exit]\n1=Delete\tx\n"
-                  "[Ext]\nExt=. pdf|.tar.gz|pdf\n");
+    WriteSettings(
+        "[Allgemein]\nRandlos=ja\nMitAdressenZeile=1\n"
+        "[prog:Weg]\nProgramm=" +
+        m_dir + "/fehlt.sh\nArbeitsverzeichnis=" + m_dir +
+        "/nirgends\nFlags=0x1\n"
+        "[prog:Konto]\nProgramm=" +
+        m_dir +
+        "/run.sh\nUser=bob\n"
+        "[prog:Leer]\nFlags=1\n"
+        "[Init]\n1=Cpy a#b\n2=Copy ab\n3=MkDir x\n5=Delete y\n"
+        "[Exit]\n1=Delete\tx\n"
+        "[Ext]\nExt=. pdf|.tar.gz|pdf\n");
     const Result r = Run({m_settings});
     EXPECT_EQ(r.status, 1);
     const std::vector<std::string> expected = {
@@ -153,7 +166,8 @@ TEST_F(BrevolaCheckTest, FindingsNameSectionAndKey)
         "warning: [Ext] Ext: entry \".tar.gz\" can never match",
         "error: [Allgemein] Randlos: \"ja\" is not a decimal number",
     };
-    for (const std::string& e : expected) EXPECT_TRUE(Contains(r.out, e)) << e << "\n" << r.out;
+    for (const std::string& e : expected)
+        EXPECT_TRUE(Contains(r.out, e)) << e << "\n" << r.out;
     EXPECT_FALSE(Contains(r.out, "MitAdressenZeile")) << r.out;
     for (const std::string& line : Lines(r.out))
         EXPECT_TRUE(line.rfind("error: [", 0) == 0 || line.rfind("warning: [", 0) == 0 ||
@@ -186,20 +200,26 @@ TEST_F(BrevolaCheckTest, UnusableCallsExitTwo)
 
 TEST_F(BrevolaCheckTest, JsonDecisionsPerAddress)
 {
-    WriteSettings("[prog:B\xC3\xBCro Run]\nProgramm=" + m_dir + "/run.sh\nParameter=a \"b\"\n"
-                  "[prog:Konto]\nProgramm=" + m_dir + "/run.sh\nUser=bob\nPassword=Sesam123\n"
-                  "[prog:Hoch]\nProgramm=" + m_dir + "/run.sh\nFlags=1\nUser=bob\nPassword=Sesam123\n"
+    WriteSettings("[prog:B\xC3\xBCro Run]\nProgramm=" + m_dir +
+                  "/run.sh\nParameter=a \"b\"\n"
+                  "[prog:Konto]\nProgramm=" +
+                  m_dir +
+                  "/run.sh\nUser=bob\nPassword=Sesam123\n"
+                  "[prog:Hoch]\nProgramm=" +
+                  m_dir +
+                  "/run.sh\nFlags=1\nUser=bob\nPassword=Sesam123\n"
                   "[Ext]\nExt=.pdf|.sh\n");
     std::ofstream(m_profile) << "[prog:Profil]\nProgramm=" << m_dir << "/handbuch.pdf\n";
     const Result r = Run({"--json", "--profile", m_profile, m_settings, "prog:B%C3%BCro%20Run",
                           "PROG:Konto", "prog:Hoch", "prog:Profil", "App:OK", "app:nein",
-                          "prog:Nix", "https://example.invalid/", "file://" + m_dir +
-                          "/handbuch.pdf#x", m_dir + "/run.sh#1##2"});
+                          "prog:Nix", "https://example.invalid/",
+                          "file://" + m_dir + "/handbuch.pdf#x", m_dir + "/run.sh#1##2"});
     EXPECT_EQ(r.status, 0);
     const std::string d = m_dir;
     const std::vector<std::string> expected = {
         "{\"address\":\"prog:B%C3%BCro%20Run\",\"action\":\"program\",\"way\":\"direct\","
-        "\"program\":\"" + d + "/run.sh\",\"parameters\":\"a \\\"b\\\"\",\"directory\":\"\"}",
+        "\"program\":\"" +
+            d + "/run.sh\",\"parameters\":\"a \\\"b\\\"\",\"directory\":\"\"}",
         "{\"address\":\"PROG:Konto\",\"action\":\"program\",\"way\":\"logon\",\"program\":\"" + d +
             "/run.sh\",\"parameters\":\"\",\"directory\":\"\",\"user\":\"bob\"}",
         "{\"address\":\"prog:Hoch\",\"action\":\"program\",\"way\":\"runas\",\"program\":\"" + d +
@@ -212,8 +232,10 @@ TEST_F(BrevolaCheckTest, JsonDecisionsPerAddress)
         "{\"address\":\"https://example.invalid/\",\"action\":\"load\"}",
         "{\"address\":\"file://" + d + "/handbuch.pdf#x\",\"action\":\"open\",\"file\":\"" + d +
             "/handbuch.pdf\"}",
-        "{\"address\":\"" + d + "/run.sh#1##2\",\"action\":\"program\",\"way\":\"direct\","
-        "\"program\":\"" + d + "/run.sh\",\"parameters\":\"1  2 \",\"directory\":\"" + d + "/\"}",
+        "{\"address\":\"" + d +
+            "/run.sh#1##2\",\"action\":\"program\",\"way\":\"direct\","
+            "\"program\":\"" +
+            d + "/run.sh\",\"parameters\":\"1  2 \",\"directory\":\"" + d + "/\"}",
     };
     EXPECT_EQ(Lines(r.out), expected);
     EXPECT_FALSE(Contains(r.out, "Sesam123"));
@@ -224,8 +246,9 @@ TEST_F(BrevolaCheckTest, JsonStringsAreEscaped)
     WriteSettings("");
     const Result r = Run({"--json", m_settings, std::string("a\"b\\c\x01\td\xC3\xBC\xFF\xC3")});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "{\"address\":\"a\\\"b\\\\c\\u0001\\td\xC3\xBC\xEF\xBF\xBD\xEF\xBF\xBD\","
-                     "\"action\":\"load\"}\n");
+    EXPECT_EQ(r.out,
+              "{\"address\":\"a\\\"b\\\\c\\u0001\\td\xC3\xBC\xEF\xBF\xBD\xEF\xBF\xBD\","
+              "\"action\":\"load\"}\n");
 }
 
 TEST_F(BrevolaCheckTest, JsonFindings)
@@ -233,23 +256,27 @@ TEST_F(BrevolaCheckTest, JsonFindings)
     WriteSettings("[prog:Weg]\nProgramm=/nirgends/x.sh\n");
     const Result r = Run({"--json", m_settings});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.out, "{\"level\":\"error\",\"section\":\"prog:Weg\",\"key\":\"Programm\","
-                                "\"message\":\"not found: /nirgends/x.sh\"}\n"))
+    EXPECT_TRUE(Contains(r.out,
+                         "{\"level\":\"error\",\"section\":\"prog:Weg\",\"key\":\"Programm\","
+                         "\"message\":\"not found: /nirgends/x.sh\"}\n"))
         << r.out;
 }
 
 TEST_F(BrevolaCheckTest, PasswordsNeverPrinted)
 {
-    WriteSettings("[prog:A]\nProgramm=" + m_dir + "/run.sh\nUser=bob\nPassword=Sesam123\n"
-                  "[prog:B]\nProgramm=" + m_dir + "/handbuch.pdf\nUser=bob\nPassword=Sesam123\n"
+    WriteSettings("[prog:A]\nProgramm=" + m_dir +
+                  "/run.sh\nUser=bob\nPassword=Sesam123\n"
+                  "[prog:B]\nProgramm=" +
+                  m_dir +
+                  "/handbuch.pdf\nUser=bob\nPassword=Sesam123\n"
                   "[prog:C]\nPassword=Sesam123\n"
                   "[prog:D]\nProgramm=/fehlt\nPassword=Sesam123\nFlags=x\n");
     std::ofstream(m_profile) << "[prog:C]\nProgramm=" << m_dir << "/run.sh\nUser=eve\n";
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{m_settings}, std::vector<std::string>{"--json", m_settings},
           std::vector<std::string>{"--profile", m_profile, m_settings},
-          std::vector<std::string>{"--profile", m_profile, m_settings, "prog:A", "prog:B",
-                                   "prog:C", "prog:D"},
+          std::vector<std::string>{"--profile", m_profile, m_settings, "prog:A", "prog:B", "prog:C",
+                                   "prog:D"},
           std::vector<std::string>{"--json", "--profile", m_profile, m_settings, "prog:A",
                                    "prog:C"}}) {
         const Result r = Run(args);
@@ -268,7 +295,6 @@ TEST_F(BrevolaCheckTest, ProfileFillsAbsentKeys)
                          "/run.sh\" parameters=\"x\" directory=\"\"\n");
     EXPECT_EQ(Run({"--profile", m_profile, m_settings}).status, 0);
 }
-
 
 TEST_F(BrevolaCheckTest, HelpAndVersionGoToStandardOutput)
 {
@@ -359,11 +385,15 @@ TEST_F(BrevolaCheckTest, DemoSettingsCheckCleanInTheProgramsDirectory)
         EXPECT_FALSE(Contains(r.out, "warning")) << l.what << "\n" << r.out;
         EXPECT_TRUE(Contains(r.out, "[prog:B\xC3\xBCro Nachricht] Programm: started directly: " +
                                         l.exeDir + "/demo/hallo.sh\n"))
-            << l.what << "\n" << r.out;
+            << l.what << "\n"
+            << r.out;
         // Made by the "Init" list before any link can start it.
-        EXPECT_TRUE(Contains(r.out, "info: [prog:Notiz] Programm: created by line 2 of the "
-                                    "\"Init\" list: " + root + "/tmp/brevola-demo/notiz.txt"))
-            << l.what << "\n" << r.out;
+        EXPECT_TRUE(Contains(r.out,
+                             "info: [prog:Notiz] Programm: created by line 2 of the "
+                             "\"Init\" list: " +
+                                 root + "/tmp/brevola-demo/notiz.txt"))
+            << l.what << "\n"
+            << r.out;
     }
 
     // A build tree without brevola: the tool's own directory, where the
@@ -399,20 +429,27 @@ TEST_F(BrevolaCheckTest, ExeDirOptionReachesDecisionsAndMustExist)
 
 TEST_F(BrevolaCheckTest, MisspeltNamesNameTheLikelyOne)
 {
-    WriteSettings("[Allgemien]\nDarstellung=0\n"
-                  "[Allgemein]\nDarstelung=0\nvollbild=1\nMitAdresenZeile=1\nRANDLSO=0\n"
-                  "Kommentar=frei\n"
-                  "[Ext]\nEx=.pdf\n"
-                  "[prog:Run]\nProgramm=" + m_dir + "/run.sh\nParamter=-x\nUsr=bob\n"
-                  "arbeitsverzeichnis=" + m_dir + "\nPasswort=x\n"
-                  "[prg:Edit]\nProgramm=" + m_dir + "/run.sh\n"
-                  "[prog;Edit]\n"
-                  "[Exot]\n1=MkDir a\n"
-                  "[INTI]\n"
-                  "[Expolrer]\nX=1\n"
-                  "[Explorer]\nX=1\n"
-                  "[Meine Notizen]\nProgram=x\n"
-                  "[Progress]\n");
+    WriteSettings(
+        "[Allgemien]\nDarstellung=0\n"
+        "[Allgemein]\nDarstelung=0\nvollbild=1\nMitAdresenZeile=1\nRANDLSO=0\n"
+        "Kommentar=frei\n"
+        "[Ext]\nEx=.pdf\n"
+        "[prog:Run]\nProgramm=" +
+        m_dir +
+        "/run.sh\nParamter=-x\nUsr=bob\n"
+        "arbeitsverzeichnis=" +
+        m_dir +
+        "\nPasswort=x\n"
+        "[prg:Edit]\nProgramm=" +
+        m_dir +
+        "/run.sh\n"
+        "[prog;Edit]\n"
+        "[Exot]\n1=MkDir a\n"
+        "[INTI]\n"
+        "[Expolrer]\nX=1\n"
+        "[Explorer]\nX=1\n"
+        "[Meine Notizen]\nProgram=x\n"
+        "[Progress]\n");
     const Result r = Run({m_settings});
     EXPECT_EQ(r.status, 0) << r.out;
     const std::string meant = ": Brevola reads no section of this name; did you mean ";
@@ -434,7 +471,8 @@ TEST_F(BrevolaCheckTest, MisspeltNamesNameTheLikelyOne)
         "info: [Explorer]: read from the profile file only: it has no effect in the settings "
         "file\n",
     };
-    for (const std::string& e : expected) EXPECT_EQ(CountOf(r.out, e), 1u) << e << "\n" << r.out;
+    for (const std::string& e : expected)
+        EXPECT_EQ(CountOf(r.out, e), 1u) << e << "\n" << r.out;
     // Names that are right in another letter case, and names far from any
     // Brevola reads, are left alone.
     for (const char* alone : {"vollbild", "arbeitsverzeichnis", "Kommentar", "Meine Notizen",
@@ -442,40 +480,47 @@ TEST_F(BrevolaCheckTest, MisspeltNamesNameTheLikelyOne)
         EXPECT_FALSE(Contains(r.out, alone)) << alone << "\n" << r.out;
 
     const Result json = Run({"--json", m_settings});
-    EXPECT_TRUE(Contains(json.out, "{\"level\":\"warning\",\"section\":\"Allgemein\",\"key\":"
-                                   "\"Darstelung\",\"message\":\"Brevola never reads this key; "
-                                   "did you mean \\\"Darstellung\\\"?\"}\n"))
+    EXPECT_TRUE(Contains(json.out,
+                         "{\"level\":\"warning\",\"section\":\"Allgemein\",\"key\":"
+                         "\"Darstelung\",\"message\":\"Brevola never reads this key; "
+                         "did you mean \\\"Darstellung\\\"?\"}\n"))
         << json.out;
 }
 
 TEST_F(BrevolaCheckTest, SemicolonsInValuesAreNoComments)
 {
-    WriteSettings("[Allgemein]\nDarstellung=1 ; two panes\n"
-                  "[Ext]\nExt=.pdf|.txt|sh  ; documents\n"
-                  "[prog:Konto]\nProgramm=" + m_dir + "/run.sh\nUser=  ; another account\n"
-                  "Password=Sesam123\t; secret\nParameter=a;b\n"
-                  "[Init]\n1=MkDir x ; make it\n2=MkDir y;z\n"
-                  "[Exit]\n1=RmDir x\n3=RmDir y ; never runs\n"
-                  "[Notizen]\nProgramm=a ; b\n"
-                  "[prog:Konto]\nParameter=spaeter ; nie gelesen\n");
+    WriteSettings(
+        "[Allgemein]\nDarstellung=1 ; two panes\n"
+        "[Ext]\nExt=.pdf|.txt|sh  ; documents\n"
+        "[prog:Konto]\nProgramm=" +
+        m_dir +
+        "/run.sh\nUser=  ; another account\n"
+        "Password=Sesam123\t; secret\nParameter=a;b\n"
+        "[Init]\n1=MkDir x ; make it\n2=MkDir y;z\n"
+        "[Exit]\n1=RmDir x\n3=RmDir y ; never runs\n"
+        "[Notizen]\nProgramm=a ; b\n"
+        "[prog:Konto]\nParameter=spaeter ; nie gelesen\n");
     const Result r = Run({m_settings});
     const std::string note =
         ": \";\" starts a comment only at the beginning of a line; here it is part of the value";
     const std::vector<std::string> expected = {
         "warning: [Allgemein] Darstellung" + note + " \"1 ; two panes\"\n",
         "warning: [Ext] Ext" + note + " \".pdf|.txt|sh  ; documents\"\n",
-        "warning: [prog:Konto] User" + note + " \"; another account\", which is therefore not "
-                                              "empty\n",
+        "warning: [prog:Konto] User" + note +
+            " \"; another account\", which is therefore not "
+            "empty\n",
         "warning: [prog:Konto] Password" + note + "\n",
         "warning: [Init] 1" + note + " \"MkDir x ; make it\"\n",
     };
-    for (const std::string& e : expected) EXPECT_EQ(CountOf(r.out, e), 1u) << e << "\n" << r.out;
+    for (const std::string& e : expected)
+        EXPECT_EQ(CountOf(r.out, e), 1u) << e << "\n" << r.out;
     EXPECT_EQ(CountOf(r.out, note), expected.size()) << r.out;
     EXPECT_FALSE(Contains(r.out, "Sesam123")) << r.out;
 
     const Result json = Run({"--json", m_settings});
-    EXPECT_EQ(CountOf(json.out, "{\"level\":\"warning\",\"section\":\"Ext\",\"key\":\"Ext\","
-                                "\"message\":\"\\\";\\\" starts a comment only"),
+    EXPECT_EQ(CountOf(json.out,
+                      "{\"level\":\"warning\",\"section\":\"Ext\",\"key\":\"Ext\","
+                      "\"message\":\"\\\";\\\" starts a comment only"),
               1u)
         << json.out;
     EXPECT_FALSE(Contains(json.out, "Sesam123")) << json.out;
@@ -496,7 +541,8 @@ TEST_F(BrevolaCheckTest, ValuesLongerThanBrevolaReads)
         extensions += ".e" + std::to_string(1000 + i) + "|";
     const std::string umlaut = "\xC3\xA4";
     std::string umlauts1023, umlauts1024;
-    for (int i = 0; i < 1023; ++i) umlauts1023 += umlaut;
+    for (int i = 0; i < 1023; ++i)
+        umlauts1023 += umlaut;
     umlauts1024 = umlauts1023 + umlaut;
     const std::vector<Case> cases = {
         {"Parameter", std::string(1023, 'x'), 1023, false},
@@ -510,8 +556,8 @@ TEST_F(BrevolaCheckTest, ValuesLongerThanBrevolaReads)
                       "\n[Ext]\nExt=" + extensions + "\n");
         const Result r = Run({m_settings});
         const std::string prefix = "warning: [prog:Lang] " + c.key + ": the value has ";
-        EXPECT_EQ(CountOf(r.out, prefix), c.cut ? 1u : 0u) << c.key << " " << c.characters
-                                                          << "\n" << r.out;
+        EXPECT_EQ(CountOf(r.out, prefix), c.cut ? 1u : 0u) << c.key << " " << c.characters << "\n"
+                                                           << r.out;
         if (c.cut) {
             EXPECT_TRUE(Contains(r.out, prefix + std::to_string(c.characters) +
                                             " characters; Brevola reads only the first 1023 "
@@ -577,7 +623,8 @@ TEST_F(BrevolaCheckTest, PathsTheInitListCreatesAreNoErrors)
         "error: [prog:Fehlt] Programm: not found: " + m_dir + "/arbeit/anderes.pdf\n",
         "error: [prog:Fehlt] Arbeitsverzeichnis: no such directory: " + m_dir + "/anderswo\n",
     };
-    for (const std::string& e : expected) EXPECT_TRUE(Contains(r.out, e)) << e << "\n" << r.out;
+    for (const std::string& e : expected)
+        EXPECT_TRUE(Contains(r.out, e)) << e << "\n" << r.out;
 }
 
 TEST_F(BrevolaCheckTest, ListKeysNamesWhereEachKeyIsRead)

@@ -41,10 +41,12 @@ protected:
         const std::string errFile = m_tmp / "stderr.txt";
         Output o;
         FILE* pipe = ::popen((command + " 2>" + ShellQuote(errFile)).c_str(), "r");
-        if (pipe == nullptr) return o;
+        if (pipe == nullptr)
+            return o;
         char buf[4096];
         std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) o.out.append(buf, n);
+        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
+            o.out.append(buf, n);
         const int status = ::pclose(pipe);
         o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         o.err = ReadFile(errFile);
@@ -61,8 +63,8 @@ protected:
     // broken or hyphenated.
     std::string Render(const std::string& page)
     {
-        const Output o = Sh("groff -man -Tascii -P-cbou -rHY=0 -rLL=250n " +
-                            ShellQuote(kManDir + "/" + page));
+        const Output o =
+            Sh("groff -man -Tascii -P-cbou -rHY=0 -rLL=250n " + ShellQuote(kManDir + "/" + page));
         EXPECT_EQ(o.status, 0) << page << ": " << o.err;
         return o.out;
     }
@@ -94,7 +96,8 @@ bool HasWord(const std::string& text, const std::string& word)
         const bool before = pos == 0 || !isNameChar(text[pos - 1]);
         const std::size_t end = pos + word.size();
         const bool after = end == text.size() || !isNameChar(text[end]);
-        if (before && after) return true;
+        if (before && after)
+            return true;
     }
     return false;
 }
@@ -125,14 +128,15 @@ TEST_F(ManualPagesTest, EveryPageRendersWithoutWarnings)
 TEST_F(ManualPagesTest, BrevolaPageNamesEverySectionKeyAndArgument)
 {
     const std::string text = Render("brevola.1");
-    const Output keys = Sh(ShellQuote(BREVOLA_TEST_BINARY_DIR "/tools/brevola-check") +
-                           " --list-keys");
+    const Output keys =
+        Sh(ShellQuote(BREVOLA_TEST_BINARY_DIR "/tools/brevola-check") + " --list-keys");
     ASSERT_EQ(keys.status, 0) << keys.err;
     std::size_t names = 0;
     std::size_t pos = 0;
     while (pos < keys.out.size()) {
         std::size_t nl = keys.out.find('\n', pos);
-        if (nl == std::string::npos) nl = keys.out.size();
+        if (nl == std::string::npos)
+            nl = keys.out.size();
         const std::string line = keys.out.substr(pos, nl - pos);
         pos = nl + 1;
         const std::size_t tab1 = line.find('\t');
@@ -148,16 +152,15 @@ TEST_F(ManualPagesTest, BrevolaPageNamesEverySectionKeyAndArgument)
         ++names;
     }
     EXPECT_GE(names, 20u);
-    for (const char* argument : {"INI=", "PARAM=", "LOG=", "-V", "--help", "--version",
-                                 "prog:NAME", "app:ok", "%PathExe%", "%PathTemp%", "%NAME%"})
+    for (const char* argument : {"INI=", "PARAM=", "LOG=", "-V", "--help", "--version", "prog:NAME",
+                                 "app:ok", "%PathExe%", "%PathTemp%", "%NAME%"})
         EXPECT_TRUE(Contains(text, argument)) << argument;
 }
 
 TEST_F(ManualPagesTest, ToolPagesNameExactlyTheToolsOptions)
 {
     // brevola-check: its --help.
-    const Output help =
-        Sh(ShellQuote(BREVOLA_TEST_BINARY_DIR "/tools/brevola-check") + " --help");
+    const Output help = Sh(ShellQuote(BREVOLA_TEST_BINARY_DIR "/tools/brevola-check") + " --help");
     ASSERT_EQ(help.status, 0);
     const std::set<std::string> checkOptions = LongOptions(help.out);
     EXPECT_TRUE(checkOptions.count("--exe-dir") != 0);

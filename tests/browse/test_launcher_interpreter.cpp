@@ -17,32 +17,38 @@ namespace {
 
 const std::string kMissingInterpreter = "/brevola-no-such-dir/bin/interp";
 
-std::string MissingInterpreterText(const std::string& program, const std::string& interpreter) {
+std::string MissingInterpreterText(const std::string& program, const std::string& interpreter)
+{
     return "Programm \"" + program + "\": Interpreter \"" + interpreter + "\" nicht gefunden (" +
            strerror(ENOENT) + ")";
 }
 
-void WriteProgram(const std::string& path, const std::string& content) {
+void WriteProgram(const std::string& path, const std::string& content)
+{
     std::ofstream(path, std::ios::binary) << content;
     ASSERT_EQ(chmod(path.c_str(), 0755), 0);
 }
 
 // A copy of the recorder whose ELF program interpreter (its loader) names
 // a file that does not exist; returns that name.
-std::string WriteProgramWithMissingLoader(const std::string& path) {
+std::string WriteProgramWithMissingLoader(const std::string& path)
+{
     const std::string loader = InterpreterOf(kRecorder);
-    if (loader.size() < 20) return {};
+    if (loader.size() < 20)
+        return {};
     std::string missing = "/brevola-no-such-loader/";
     missing.resize(loader.size(), 'x');
     std::string binary = ReadWholeFile(kRecorder);
     const std::size_t at = binary.find(loader + '\0');
-    if (at == std::string::npos) return {};
+    if (at == std::string::npos)
+        return {};
     binary.replace(at, loader.size(), missing);
     WriteProgram(path, binary);
     return missing;
 }
 
-TEST(InterpreterOf, ReadsTheHashBangLineAndTheElfLoader) {
+TEST(InterpreterOf, ReadsTheHashBangLineAndTheElfLoader)
+{
     TempDir d;
     struct Case {
         const char* content;
@@ -55,7 +61,9 @@ TEST(InterpreterOf, ReadsTheHashBangLineAndTheElfLoader) {
         {"#!\n", ""},
         {"echo no hash bang\n", ""},
         {"", ""},
-        {"\x7f" "ELF", ""},  // too short to be an ELF file
+        {"\x7f"
+         "ELF",
+         ""},  // too short to be an ELF file
     };
     int i = 0;
     for (const Case& c : cases) {
@@ -78,16 +86,19 @@ protected:
     RecordingFrameHost m_frame;
 };
 
-TEST_F(InterpreterMissing, DirectStartNamesProgramAndInterpreter) {
+TEST_F(InterpreterMissing, DirectStartNamesProgramAndInterpreter)
+{
     const std::string script = m_dir / "start.sh";
     WriteProgram(script, "#!" + kMissingInterpreter + " -e\necho hi\n");
     Launcher launcher(m_frame);
     launcher.Start(DirectWay(script, "a b"));
     ASSERT_TRUE(WaitIdle(launcher));
-    EXPECT_EQ(m_frame.Messages(), std::vector<std::string>{MissingInterpreterText(script, kMissingInterpreter)});
+    EXPECT_EQ(m_frame.Messages(),
+              std::vector<std::string>{MissingInterpreterText(script, kMissingInterpreter)});
 }
 
-TEST_F(InterpreterMissing, ScriptFoundOnTheSearchPath) {
+TEST_F(InterpreterMissing, ScriptFoundOnTheSearchPath)
+{
     const std::string bin = m_dir / "bin";
     std::filesystem::create_directory(bin);
     WriteProgram(bin + "/brevola-test-script", "#!" + kMissingInterpreter + "\n");
@@ -97,17 +108,20 @@ TEST_F(InterpreterMissing, ScriptFoundOnTheSearchPath) {
     Launcher launcher(m_frame);
     launcher.Start(DirectWay("brevola-test-script"));
     const bool idle = WaitIdle(launcher);
-    if (oldPath) setenv("PATH", saved.c_str(), 1);
-    else unsetenv("PATH");
+    if (oldPath)
+        setenv("PATH", saved.c_str(), 1);
+    else
+        unsetenv("PATH");
     ASSERT_TRUE(idle);
-    EXPECT_EQ(m_frame.Messages(),
-              std::vector<std::string>{MissingInterpreterText(bin + "/brevola-test-script", kMissingInterpreter)});
+    EXPECT_EQ(m_frame.Messages(), std::vector<std::string>{MissingInterpreterText(
+                                      bin + "/brevola-test-script", kMissingInterpreter)});
 }
 
 // A definition naming such a script: the decision takes it for the native
 // program it is (never for a document of the desktop), and the start says
 // what is missing.
-TEST_F(InterpreterMissing, DefinitionOfTheScriptStartsItAndNamesTheInterpreter) {
+TEST_F(InterpreterMissing, DefinitionOfTheScriptStartsItAndNamesTheInterpreter)
+{
     const std::string script = m_dir / "start.sh";
     WriteProgram(script, "#!" + kMissingInterpreter + "\n");
     ProgramDefinition def;
@@ -117,10 +131,12 @@ TEST_F(InterpreterMissing, DefinitionOfTheScriptStartsItAndNamesTheInterpreter) 
     Launcher launcher(m_frame);
     launcher.Start(decision);
     ASSERT_TRUE(WaitIdle(launcher));
-    EXPECT_EQ(m_frame.Messages(), std::vector<std::string>{MissingInterpreterText(script, kMissingInterpreter)});
+    EXPECT_EQ(m_frame.Messages(),
+              std::vector<std::string>{MissingInterpreterText(script, kMissingInterpreter)});
 }
 
-TEST_F(InterpreterMissing, ProgramWhoseLoaderIsMissing) {
+TEST_F(InterpreterMissing, ProgramWhoseLoaderIsMissing)
+{
     const std::string program = m_dir / "program";
     const std::string loader = WriteProgramWithMissingLoader(program);
     ASSERT_FALSE(loader.empty()) << "the recorder names no loader that could be replaced";
@@ -128,12 +144,14 @@ TEST_F(InterpreterMissing, ProgramWhoseLoaderIsMissing) {
     Launcher launcher(m_frame);
     launcher.Start(DirectWay(program));
     ASSERT_TRUE(WaitIdle(launcher));
-    EXPECT_EQ(m_frame.Messages(), std::vector<std::string>{MissingInterpreterText(program, loader)});
+    EXPECT_EQ(m_frame.Messages(),
+              std::vector<std::string>{MissingInterpreterText(program, loader)});
 }
 
 // A file that is not there, and a working directory that is not there,
 // say "not found" for themselves: the system's text alone, no interpreter.
-TEST_F(InterpreterMissing, OtherMissingThingsKeepTheSystemText) {
+TEST_F(InterpreterMissing, OtherMissingThingsKeepTheSystemText)
+{
     const std::string script = m_dir / "ok.sh";
     WriteProgram(script, "#!/bin/sh\nexit 0\n");
     Launcher launcher(m_frame);

@@ -22,12 +22,17 @@ namespace {
 
 const std::string kPassword = "Br3v0la-Secret-Pw";
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 class LogonStart : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (geteuid() != 0) return;
+    static void SetUpTestSuite()
+    {
+        if (geteuid() != 0)
+            return;
         s_dir = std::make_unique<TempDir>();
         chmod(s_dir->path().c_str(), 0755);
         const std::string suffix = std::to_string(getpid());
@@ -46,19 +51,24 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         bool created = false;
         for (int attempt = 0; attempt < 20 && !created; ++attempt) {
-            created = RunTool({"useradd", "-m", "-d", s_home, "-s", "/bin/sh", "-G", s_group, s_user}) == 0;
-            if (!created) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            created = RunTool({"useradd", "-m", "-d", s_home, "-s", "/bin/sh", "-G", s_group,
+                               s_user}) == 0;
+            if (!created)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         bool password = false;
         for (int attempt = 0; created && attempt < 20 && !password; ++attempt) {
             password = RunTool({"chpasswd"}, s_user + ":" + kPassword + "\n") == 0;
-            if (!password) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (!password)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         s_ready = created && password;
     }
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         if (!s_user.empty()) {
-            for (int attempt = 0; attempt < 20 && RunTool({"userdel", "-r", s_user}) != 0; ++attempt)
+            for (int attempt = 0; attempt < 20 && RunTool({"userdel", "-r", s_user}) != 0;
+                 ++attempt)
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
             for (int attempt = 0; attempt < 20 && RunTool({"groupdel", s_group}) != 0; ++attempt)
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -66,10 +76,14 @@ protected:
         s_dir.reset();
     }
 
-    void SetUp() override {
-        if (geteuid() != 0) GTEST_SKIP() << "starting under another account needs root";
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "starting under another account needs root";
         ASSERT_TRUE(s_ready) << "the test account could not be created";
-        m_out = *s_dir / ("out-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        m_out =
+            *s_dir /
+            ("out-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         mkdir(m_out.c_str(), 0777);
         chmod(m_out.c_str(), 0777);
         m_record = m_out + "/record";
@@ -77,16 +91,21 @@ protected:
         m_events = m_out + "/events";
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         // A recorder still waiting (after a failure) ends now, so that the
         // account can be removed.
-        if (!m_release.empty()) Release();
-        for (const auto& service : m_services) unlink(service.c_str());
+        if (!m_release.empty())
+            Release();
+        for (const auto& service : m_services)
+            unlink(service.c_str());
     }
 
     // A PAM service of this test's own, removed when the test ends.
-    std::string InstallService(const std::string& text) {
-        const std::string name = "brevola-test-" + std::to_string(getpid()) + "-" + std::to_string(m_services.size());
+    std::string InstallService(const std::string& text)
+    {
+        const std::string name =
+            "brevola-test-" + std::to_string(getpid()) + "-" + std::to_string(m_services.size());
         const std::string path = "/etc/pam.d/" + name;
         std::ofstream(path) << text;
         m_services.push_back(path);
@@ -97,28 +116,40 @@ protected:
     // every step PAM runs (its module type) in the events file, where the
     // recorder adds "start" and "end"; its credentials step sets
     // BREVOLA_TEST_CREDENTIALS in the PAM environment.
-    std::string InstallObservingService() {
+    std::string InstallObservingService()
+    {
         m_events = m_out + "/events";
         const int fd = open(m_events.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (fd >= 0) close(fd);
+        if (fd >= 0)
+            close(fd);
         chmod(m_events.c_str(), 0666);
         const std::string script = m_out + "/note-step";
         std::ofstream(script) << "#!/bin/sh\necho \"$PAM_TYPE\" >> '" << m_events << "'\n";
         chmod(script.c_str(), 0755);
         const std::string environment = m_out + "/pam_env.conf";
         std::ofstream(environment) << "BREVOLA_TEST_CREDENTIALS DEFAULT=established\n";
-        return InstallService("auth     required pam_unix.so\n"
-                              "auth     optional pam_exec.so quiet " + script + "\n"
-                              "auth     optional pam_env.so readenv=0 user_readenv=0 conffile=" + environment + "\n"
-                              "account  required pam_unix.so\n"
-                              "account  optional pam_exec.so quiet " + script + "\n"
-                              "session  required pam_exec.so quiet " + script + "\n");
+        return InstallService(
+            "auth     required pam_unix.so\n"
+            "auth     optional pam_exec.so quiet " +
+            script +
+            "\n"
+            "auth     optional pam_env.so readenv=0 user_readenv=0 conffile=" +
+            environment +
+            "\n"
+            "account  required pam_unix.so\n"
+            "account  optional pam_exec.so quiet " +
+            script +
+            "\n"
+            "session  required pam_exec.so quiet " +
+            script + "\n");
     }
 
-    std::vector<std::string> Events() const {
+    std::vector<std::string> Events() const
+    {
         std::vector<std::string> lines;
         std::ifstream in(m_events);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
         return lines;
     }
 
@@ -126,17 +157,22 @@ protected:
     // and end in the events file. The names are relative to the working
     // directory (the test's output directory), which keeps the command line
     // within the limit of the logon way.
-    std::string WaitingRecorderParameters() const {
+    std::string WaitingRecorderParameters() const
+    {
         return "--record-to=record --wait-for=release --append-to=events";
     }
     void Release() const { std::ofstream(m_release) << "go\n"; }
 
-    std::string RecorderParameters(int lingerMs = 0) const {
-        return "--record-to=" + m_record + (lingerMs ? " --linger-ms=" + std::to_string(lingerMs) : "");
+    std::string RecorderParameters(int lingerMs = 0) const
+    {
+        return "--record-to=" + m_record +
+               (lingerMs ? " --linger-ms=" + std::to_string(lingerMs) : "");
     }
 
-    void ExpectNoMessageContainsThePassword() {
-        for (const auto& m : m_frame.Messages()) EXPECT_FALSE(Contains(m, kPassword)) << m;
+    void ExpectNoMessageContainsThePassword()
+    {
+        for (const auto& m : m_frame.Messages())
+            EXPECT_FALSE(Contains(m, kPassword)) << m;
     }
 
     static std::unique_ptr<TempDir> s_dir;
@@ -151,10 +187,13 @@ std::unique_ptr<TempDir> LogonStart::s_dir;
 std::string LogonStart::s_user, LogonStart::s_group, LogonStart::s_home, LogonStart::s_recorder;
 bool LogonStart::s_ready = false;
 
-TEST_F(LogonStart, RightPasswordRunsTheProgramAsTheAccount) {
+TEST_F(LogonStart, RightPasswordRunsTheProgramAsTheAccount)
+{
     Launcher launcher(m_frame);
-    launcher.Start(LogonWay(s_recorder, RecorderParameters(1500) + " \"an arg\"", m_out, s_user, kPassword));
-    ASSERT_TRUE(WaitFor([&] { return FileExists(m_record); })) << ::testing::PrintToString(m_frame.Messages());
+    launcher.Start(
+        LogonWay(s_recorder, RecorderParameters(1500) + " \"an arg\"", m_out, s_user, kPassword));
+    ASSERT_TRUE(WaitFor([&] { return FileExists(m_record); }))
+        << ::testing::PrintToString(m_frame.Messages());
     const auto record = ReadRecord(m_record);
     ASSERT_TRUE(record);
 
@@ -185,8 +224,10 @@ TEST_F(LogonStart, RightPasswordRunsTheProgramAsTheAccount) {
     EXPECT_EQ(record->Env("SHELL"), std::string("/bin/sh"));
     EXPECT_TRUE(record->Env("PATH").has_value());
     EXPECT_FALSE(record->Env("BREVOLA_RECORD_FILE").has_value());
-    for (const auto& e : record->env) EXPECT_FALSE(Contains(e, kPassword)) << e;
-    EXPECT_EQ(record->args, (std::vector<std::string>{s_recorder, "--record-to=" + m_record, "--linger-ms=1500", "an arg"}));
+    for (const auto& e : record->env)
+        EXPECT_FALSE(Contains(e, kPassword)) << e;
+    EXPECT_EQ(record->args, (std::vector<std::string>{s_recorder, "--record-to=" + m_record,
+                                                      "--linger-ms=1500", "an arg"}));
     EXPECT_EQ(std::filesystem::canonical(record->cwd), std::filesystem::canonical(m_out));
     EXPECT_NE(record->sid, getsid(0));
 
@@ -194,26 +235,31 @@ TEST_F(LogonStart, RightPasswordRunsTheProgramAsTheAccount) {
     EXPECT_TRUE(m_frame.Messages().empty()) << m_frame.Messages()[0];
 }
 
-TEST_F(LogonStart, EmptyWorkingDirectoryIsOurCurrentDirectory) {
+TEST_F(LogonStart, EmptyWorkingDirectoryIsOurCurrentDirectory)
+{
     Launcher launcher(m_frame);
     launcher.Start(LogonWay(s_recorder, RecorderParameters(), "", s_user, kPassword));
-    ASSERT_TRUE(WaitFor([&] { return FileExists(m_record); })) << ::testing::PrintToString(m_frame.Messages());
+    ASSERT_TRUE(WaitFor([&] { return FileExists(m_record); }))
+        << ::testing::PrintToString(m_frame.Messages());
     const auto record = ReadRecord(m_record);
     ASSERT_TRUE(record);
     EXPECT_EQ(std::filesystem::canonical(record->cwd), std::filesystem::canonical(CurrentDir()));
 }
 
-TEST_F(LogonStart, WrongPasswordShowsThePamTextAndStartsNothing) {
+TEST_F(LogonStart, WrongPasswordShowsThePamTextAndStartsNothing)
+{
     Launcher launcher(m_frame);
     const std::string wrong = kPassword + "-wrong";
     launcher.Start(LogonWay(s_recorder, RecorderParameters(), m_out, s_user, wrong));
     ASSERT_TRUE(WaitIdle(launcher));
     EXPECT_EQ(m_frame.Messages(), std::vector<std::string>{pam_strerror(nullptr, PAM_AUTH_ERR)});
     EXPECT_FALSE(FileExists(m_record));
-    for (const auto& m : m_frame.Messages()) EXPECT_FALSE(Contains(m, wrong));
+    for (const auto& m : m_frame.Messages())
+        EXPECT_FALSE(Contains(m, wrong));
 }
 
-TEST_F(LogonStart, UnknownAccountShowsThePamTextAndStartsNothing) {
+TEST_F(LogonStart, UnknownAccountShowsThePamTextAndStartsNothing)
+{
     Launcher launcher(m_frame);
     launcher.Start(LogonWay(s_recorder, RecorderParameters(), m_out, s_user + "x", kPassword));
     ASSERT_TRUE(WaitIdle(launcher));
@@ -225,11 +271,13 @@ TEST_F(LogonStart, UnknownAccountShowsThePamTextAndStartsNothing) {
 
 // The limits count UTF-16 units: 127 for user name and password, 259 for
 // the command line and the working directory.
-TEST_F(LogonStart, TextsOverTheLimitsAreRefusedWithoutStarting) {
+TEST_F(LogonStart, TextsOverTheLimitsAreRefusedWithoutStarting)
+{
     const std::string refused = strerror(E2BIG);
     const std::string longPassword(128, 'p');
     std::string umlauts;
-    for (int i = 0; i < 128; ++i) umlauts += "\xC3\xA4";
+    for (int i = 0; i < 128; ++i)
+        umlauts += "\xC3\xA4";
     const std::string longDir = "/" + std::string(259, 'd');
     const std::string longParameters = RecorderParameters() + " " + std::string(260, 'a');
     struct Case {
@@ -255,13 +303,16 @@ TEST_F(LogonStart, TextsOverTheLimitsAreRefusedWithoutStarting) {
     EXPECT_FALSE(FileExists(m_record));
 }
 
-TEST_F(LogonStart, TextsAtTheLimitsAreNotRefused) {
+TEST_F(LogonStart, TextsAtTheLimitsAreNotRefused)
+{
     // 127 two-byte characters are 127 units: the logon is tried (and fails
     // for the unknown account) instead of being refused.
     std::string umlauts;
-    for (int i = 0; i < 127; ++i) umlauts += "\xC3\xA4";
+    for (int i = 0; i < 127; ++i)
+        umlauts += "\xC3\xA4";
     Launcher launcher(m_frame);
-    launcher.Start(LogonWay(s_recorder, RecorderParameters(), m_out, umlauts, std::string(127, 'p')));
+    launcher.Start(
+        LogonWay(s_recorder, RecorderParameters(), m_out, umlauts, std::string(127, 'p')));
     ASSERT_TRUE(WaitIdle(launcher));
     ASSERT_EQ(m_frame.Messages().size(), 1u);
     EXPECT_NE(m_frame.Messages()[0], strerror(E2BIG));
@@ -270,17 +321,21 @@ TEST_F(LogonStart, TextsAtTheLimitsAreNotRefused) {
 // Points our standard input, output and error at a file while it lives.
 class StandardStreamsToFile {
 public:
-    explicit StandardStreamsToFile(const std::string& path) {
+    explicit StandardStreamsToFile(const std::string& path)
+    {
         fflush(stdout);
         fflush(stderr);
         const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
         for (int i = 0; i <= 2; ++i) {
             m_saved[i] = dup(i);
-            if (fd >= 0) dup2(fd, i);
+            if (fd >= 0)
+                dup2(fd, i);
         }
-        if (fd > 2) close(fd);
+        if (fd > 2)
+            close(fd);
     }
-    ~StandardStreamsToFile() {
+    ~StandardStreamsToFile()
+    {
         fflush(stdout);
         fflush(stderr);
         for (int i = 0; i <= 2; ++i) {
@@ -298,14 +353,16 @@ private:
 };
 
 // Where the descriptors of a process lead.
-std::vector<std::string> DescriptorTargets(pid_t pid) {
+std::vector<std::string> DescriptorTargets(pid_t pid)
+{
     std::vector<std::string> targets;
     const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
         std::error_code linkError;
         const auto target = std::filesystem::read_symlink(entry.path(), linkError);
-        targets.push_back(entry.path().filename().string() + " " + (linkError ? "?" : target.string()));
+        targets.push_back(entry.path().filename().string() + " " +
+                          (linkError ? "?" : target.string()));
     }
     return targets;
 }
@@ -313,7 +370,8 @@ std::vector<std::string> DescriptorTargets(pid_t pid) {
 // Our standard streams may be a session log or a terminal: the program and
 // its supervisor get the null device, opened for them, and no other
 // descriptor of ours.
-TEST_F(LogonStart, StandardStreamsAreTheNullDeviceAndNoDescriptorOfOursIsPassedOn) {
+TEST_F(LogonStart, StandardStreamsAreTheNullDeviceAndNoDescriptorOfOursIsPassedOn)
+{
     const std::string ours = m_out + "/our-streams";
     const std::string held = m_out + "/held";
     const int heldFd = open(held.c_str(), O_RDWR | O_CREAT, 0600);
@@ -361,11 +419,13 @@ TEST_F(LogonStart, StandardStreamsAreTheNullDeviceAndNoDescriptorOfOursIsPassedO
 // As a login program does: credentials and session before the program
 // starts (the program sees what the session set up), the session closed
 // once the program has ended.
-TEST_F(LogonStart, SessionIsOpenedBeforeTheProgramAndClosedAfterItEnds) {
+TEST_F(LogonStart, SessionIsOpenedBeforeTheProgramAndClosedAfterItEnds)
+{
     const std::string service = InstallObservingService();
     Launcher launcher(m_frame, service);
     launcher.Start(LogonWay(s_recorder, WaitingRecorderParameters(), m_out, s_user, kPassword));
-    ASSERT_TRUE(WaitFor([&] { return Events().size() >= 4; })) << ::testing::PrintToString(m_frame.Messages());
+    ASSERT_TRUE(WaitFor([&] { return Events().size() >= 4; }))
+        << ::testing::PrintToString(m_frame.Messages());
     // The program waits for the release: its session is still open.
     EXPECT_EQ(Events(), (std::vector<std::string>{"auth", "account", "open_session", "start"}));
     const auto record = ReadRecord(m_record);
@@ -376,7 +436,8 @@ TEST_F(LogonStart, SessionIsOpenedBeforeTheProgramAndClosedAfterItEnds) {
 
     Release();
     ASSERT_TRUE(WaitFor([&] { return Events().size() >= 6; }));
-    EXPECT_EQ(Events(), (std::vector<std::string>{"auth", "account", "open_session", "start", "end", "close_session"}));
+    EXPECT_EQ(Events(), (std::vector<std::string>{"auth", "account", "open_session", "start", "end",
+                                                  "close_session"}));
     ASSERT_TRUE(WaitFor([&] { return HasEnded(record->ppid); }));
     ASSERT_TRUE(WaitIdle(launcher));
     EXPECT_TRUE(ZombieChildrenOf(getpid()).empty());
@@ -385,24 +446,30 @@ TEST_F(LogonStart, SessionIsOpenedBeforeTheProgramAndClosedAfterItEnds) {
 }
 
 // A program that cannot be started does not leave its session open.
-TEST_F(LogonStart, FailedStartClosesTheSessionAgain) {
+TEST_F(LogonStart, FailedStartClosesTheSessionAgain)
+{
     const std::string service = InstallObservingService();
     Launcher launcher(m_frame, service);
     launcher.Start(LogonWay(m_out + "/no-such-program", "", m_out, s_user, kPassword));
     ASSERT_TRUE(WaitIdle(launcher));
     EXPECT_EQ(m_frame.Messages(), std::vector<std::string>{strerror(ENOENT)});
     ASSERT_TRUE(WaitFor([&] { return Events().size() >= 4; }));
-    EXPECT_EQ(Events(), (std::vector<std::string>{"auth", "account", "open_session", "close_session"}));
+    EXPECT_EQ(Events(),
+              (std::vector<std::string>{"auth", "account", "open_session", "close_session"}));
     EXPECT_TRUE(ZombieChildrenOf(getpid()).empty());
 }
 
 // Starts under accounts run side by side, each with its own session.
-TEST_F(LogonStart, SeveralStartsEachHoldTheirOwnSession) {
+TEST_F(LogonStart, SeveralStartsEachHoldTheirOwnSession)
+{
     const std::string service = InstallObservingService();
     Launcher launcher(m_frame, service);
     constexpr int kStarts = 3;
     for (int i = 0; i < kStarts; ++i)
-        launcher.Start(LogonWay(s_recorder, "--record-to=r" + std::to_string(i) + " --wait-for=release --append-to=events", m_out, s_user, kPassword));
+        launcher.Start(
+            LogonWay(s_recorder,
+                     "--record-to=r" + std::to_string(i) + " --wait-for=release --append-to=events",
+                     m_out, s_user, kPassword));
     for (int i = 0; i < kStarts; ++i)
         ASSERT_TRUE(WaitFor([&] { return FileExists(m_out + "/r" + std::to_string(i)); }))
             << ::testing::PrintToString(m_frame.Messages());
@@ -422,7 +489,8 @@ TEST_F(LogonStart, SeveralStartsEachHoldTheirOwnSession) {
 }
 
 // The program and its session outlive the process that started them.
-TEST_F(LogonStart, ProgramAndSessionOutliveTheStartingProcess) {
+TEST_F(LogonStart, ProgramAndSessionOutliveTheStartingProcess)
+{
     const std::string service = InstallObservingService();
     const pid_t starter = fork();
     ASSERT_GE(starter, 0);
@@ -446,13 +514,15 @@ TEST_F(LogonStart, ProgramAndSessionOutliveTheStartingProcess) {
 
     Release();
     ASSERT_TRUE(WaitFor([&] { return Events().size() >= 6; }));
-    EXPECT_EQ(Events(), (std::vector<std::string>{"auth", "account", "open_session", "start", "end", "close_session"}));
+    EXPECT_EQ(Events(), (std::vector<std::string>{"auth", "account", "open_session", "start", "end",
+                                                  "close_session"}));
     ASSERT_TRUE(WaitFor([&] { return HasEnded(record->pid) && HasEnded(record->ppid); }));
 }
 
 // A step of the PAM conversation that fails stops the start with PAM's text
 // for it.
-TEST_F(LogonStart, EachFailingPamStepStopsTheStartWithItsText) {
+TEST_F(LogonStart, EachFailingPamStepStopsTheStartWithItsText)
+{
     struct Case {
         const char* step;
         std::string stack;
@@ -490,12 +560,14 @@ TEST_F(LogonStart, EachFailingPamStepStopsTheStartWithItsText) {
 }
 
 // Without root there is no switching to another account.
-TEST(LogonWithoutPrivilege, IsRefusedWithTheSystemText) {
+TEST(LogonWithoutPrivilege, IsRefusedWithTheSystemText)
+{
     auto run = [] {
         RecordingFrameHost frame;
         Launcher launcher(frame);
         launcher.Start(LogonWay(kRecorder, "", "", "someone", "secret"));
-        if (!WaitIdle(launcher)) return 2;
+        if (!WaitIdle(launcher))
+            return 2;
         return frame.Messages() == std::vector<std::string>{strerror(EPERM)} ? 0 : 1;
     };
     if (geteuid() != 0) {
@@ -505,7 +577,8 @@ TEST(LogonWithoutPrivilege, IsRefusedWithTheSystemText) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
         _exit(run());
     }
     int status = 0;

@@ -23,7 +23,8 @@ protected:
     // The desktop database is read once, at the first GIO call of the
     // process, so the test application is registered before anything
     // starts and stays for the whole suite.
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         s_desktop = std::make_unique<TempDir>();
         const std::string data = *s_desktop / "data";
         const std::string config = *s_desktop / "config";
@@ -46,7 +47,8 @@ protected:
     }
     static void TearDownTestSuite() { s_desktop.reset(); }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_FALSE(m_dir.path().empty());
         m_record = m_dir / "record";
         setenv("BREVOLA_RECORD_FILE", m_record.c_str(), 1);
@@ -61,12 +63,14 @@ protected:
 
 std::unique_ptr<TempDir> ShellStart::s_desktop;
 
-TEST_F(ShellStart, DocumentOpensWithItsDefaultApplication) {
+TEST_F(ShellStart, DocumentOpensWithItsDefaultApplication)
+{
     const std::string document = m_dir / "read me.txt";
     std::ofstream(document) << "hello\n";
     Launcher launcher(m_frame);
     launcher.Start(ShellWay(document, "ignored"));
-    ASSERT_TRUE(WaitFor([&] { return FileExists(m_record); })) << ::testing::PrintToString(m_frame.Messages());
+    ASSERT_TRUE(WaitFor([&] { return FileExists(m_record); }))
+        << ::testing::PrintToString(m_frame.Messages());
     const auto record = ReadRecord(m_record);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->args, (std::vector<std::string>{kRecorder, document}));
@@ -77,12 +81,14 @@ TEST_F(ShellStart, DocumentOpensWithItsDefaultApplication) {
 }
 
 // A listed document (the Open decision): the file, with nothing else.
-TEST_F(ShellStart, ListedDocumentOpensWithItsDefaultApplication) {
+TEST_F(ShellStart, ListedDocumentOpensWithItsDefaultApplication)
+{
     const std::string document = m_dir / "liste.txt";
     std::ofstream(document) << "hello\n";
     Launcher launcher(m_frame);
     EXPECT_TRUE(launcher.Start(OpenDocument(document)));
-    ASSERT_TRUE(WaitFor([&] { return FileExists(m_record); })) << ::testing::PrintToString(m_frame.Messages());
+    ASSERT_TRUE(WaitFor([&] { return FileExists(m_record); }))
+        << ::testing::PrintToString(m_frame.Messages());
     const auto record = ReadRecord(m_record);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->args, (std::vector<std::string>{kRecorder, document}));
@@ -90,7 +96,8 @@ TEST_F(ShellStart, ListedDocumentOpensWithItsDefaultApplication) {
     EXPECT_TRUE(m_frame.Messages().empty());
 }
 
-TEST_F(ShellStart, RelativeDocumentIsTakenFromOurCurrentDirectory) {
+TEST_F(ShellStart, RelativeDocumentIsTakenFromOurCurrentDirectory)
+{
     std::ofstream(m_dir / "doc.txt") << "hello\n";
     const std::string previous = CurrentDir();
     ASSERT_EQ(chdir(m_dir.path().c_str()), 0);
@@ -103,19 +110,23 @@ TEST_F(ShellStart, RelativeDocumentIsTakenFromOurCurrentDirectory) {
     const auto record = ReadRecord(m_record);
     ASSERT_TRUE(record);
     ASSERT_EQ(record->args.size(), 2u);
-    EXPECT_EQ(std::filesystem::canonical(record->args[1]), std::filesystem::canonical(m_dir / "doc.txt"));
+    EXPECT_EQ(std::filesystem::canonical(record->args[1]),
+              std::filesystem::canonical(m_dir / "doc.txt"));
 }
 
-TEST_F(ShellStart, MissingDocumentShowsTheDesktopsMessage) {
+TEST_F(ShellStart, MissingDocumentShowsTheDesktopsMessage)
+{
     Launcher launcher(m_frame);
     launcher.Start(ShellWay(m_dir / "missing.txt"));
     ASSERT_TRUE(WaitIdle(launcher));
     ASSERT_EQ(m_frame.Messages().size(), 1u);
-    EXPECT_NE(m_frame.Messages()[0].find("missing.txt"), std::string::npos) << m_frame.Messages()[0];
+    EXPECT_NE(m_frame.Messages()[0].find("missing.txt"), std::string::npos)
+        << m_frame.Messages()[0];
     EXPECT_FALSE(FileExists(m_record));
 }
 
-TEST_F(ShellStart, EmptyProgramShowsTheSystemText) {
+TEST_F(ShellStart, EmptyProgramShowsTheSystemText)
+{
     Launcher launcher(m_frame);
     launcher.Start(ShellWay("", "x"));
     ASSERT_TRUE(WaitIdle(launcher));
@@ -125,7 +136,8 @@ TEST_F(ShellStart, EmptyProgramShowsTheSystemText) {
 // A definition whose program is a native program: decided for the direct
 // way, never handed to the desktop as a document.
 LinkDecision DefinitionStart(const std::string& program, const std::string& parameters,
-                             const std::string& directory) {
+                             const std::string& directory)
+{
     ProgramDefinition def;
     def.Programm = program;
     def.Parameter = parameters;
@@ -133,12 +145,15 @@ LinkDecision DefinitionStart(const std::string& program, const std::string& para
     return DecideProgramStart(def, ExpansionContext{});
 }
 
-TEST_F(ShellStart, NativeProgramStartsDirectlyWithItsParameters) {
-    const LinkDecision decision = DefinitionStart(kRecorder, R"(a "b c" d\"e)", m_dir.path().string());
+TEST_F(ShellStart, NativeProgramStartsDirectlyWithItsParameters)
+{
+    const LinkDecision decision =
+        DefinitionStart(kRecorder, R"(a "b c" d\"e)", m_dir.path().string());
     ASSERT_STREQ(WayName(decision.way), "direct");
     Launcher launcher(m_frame);
     launcher.Start(decision);
-    ASSERT_TRUE(WaitFor([&] { return FileExists(m_record); })) << ::testing::PrintToString(m_frame.Messages());
+    ASSERT_TRUE(WaitFor([&] { return FileExists(m_record); }))
+        << ::testing::PrintToString(m_frame.Messages());
     const auto record = ReadRecord(m_record);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->args, (std::vector<std::string>{kRecorder, "a", "b c", R"(d"e)"}));
@@ -148,7 +163,8 @@ TEST_F(ShellStart, NativeProgramStartsDirectlyWithItsParameters) {
     EXPECT_TRUE(m_frame.Messages().empty());
 }
 
-TEST_F(ShellStart, NativeProgramInAMissingDirectoryShowsTheSystemText) {
+TEST_F(ShellStart, NativeProgramInAMissingDirectoryShowsTheSystemText)
+{
     const LinkDecision decision = DefinitionStart(kRecorder, "", m_dir / "missing");
     ASSERT_STREQ(WayName(decision.way), "direct");
     Launcher launcher(m_frame);
@@ -158,32 +174,40 @@ TEST_F(ShellStart, NativeProgramInAMissingDirectoryShowsTheSystemText) {
 }
 
 // The system's pkexec, as the elevated way finds it; empty when there is none.
-std::string SystemPkexec() {
+std::string SystemPkexec()
+{
     for (const char* path : {"/usr/bin/pkexec", "/bin/pkexec"})
-        if (access(path, X_OK) == 0) return path;
+        if (access(path, X_OK) == 0)
+            return path;
     return {};
 }
 
 // Runs a program without a shell, standard input and output the null
 // device; its exit status, and its standard error without trailing
 // white space.
-std::pair<int, std::string> RunCapturingErrors(const std::vector<std::string>& argv, const std::string& errorFile) {
+std::pair<int, std::string> RunCapturingErrors(const std::vector<std::string>& argv,
+                                               const std::string& errorFile)
+{
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return {-1, strerror(rc)};
+    if (rc != 0)
+        return {-1, strerror(rc)};
     int status = 0;
     waitpid(pid, &status, 0);
     std::string text = ReadWholeFile(errorFile);
-    while (!text.empty() && isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    while (!text.empty() && isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
 }
 
@@ -193,17 +217,20 @@ std::pair<int, std::string> RunCapturingErrors(const std::vector<std::string>& a
 // start must run it the same way and show nothing; where it gives up (no
 // polkit authority, no authorisation), the start must show exactly
 // pkexec's own text and run nothing.
-TEST_F(ShellStart, ElevatedStartGoesThroughPkexec) {
+TEST_F(ShellStart, ElevatedStartGoesThroughPkexec)
+{
     const std::string pkexec = SystemPkexec();
-    if (pkexec.empty()) GTEST_SKIP() << "pkexec is not installed";
+    if (pkexec.empty())
+        GTEST_SKIP() << "pkexec is not installed";
     chmod(m_dir.path().c_str(), 0777);
     const std::string probeRecord = m_dir / "probe-record";
-    const auto [status, pkexecText] =
-        RunCapturingErrors({pkexec, kRecorder, "--record-to=" + probeRecord, "x y"}, m_dir / "probe-errors");
+    const auto [status, pkexecText] = RunCapturingErrors(
+        {pkexec, kRecorder, "--record-to=" + probeRecord, "x y"}, m_dir / "probe-errors");
     const bool authorised = status == 0 && FileExists(probeRecord);
     RecordProperty("pkexec", authorised ? "runs programs" : pkexecText);
     if (!authorised) {
-        ASSERT_FALSE(pkexecText.empty()) << "pkexec failed (status " << status << ") without saying why";
+        ASSERT_FALSE(pkexecText.empty())
+            << "pkexec failed (status " << status << ") without saying why";
     }
 
     Launcher launcher(m_frame);
@@ -215,7 +242,8 @@ TEST_F(ShellStart, ElevatedStartGoesThroughPkexec) {
         const auto record = ReadRecord(m_record);
         ASSERT_TRUE(record);
         EXPECT_EQ(record->uid, 0u);
-        EXPECT_EQ(record->args, (std::vector<std::string>{kRecorder, "--record-to=" + m_record, "x y"}));
+        EXPECT_EQ(record->args,
+                  (std::vector<std::string>{kRecorder, "--record-to=" + m_record, "x y"}));
     } else {
         EXPECT_EQ(m_frame.Messages(), std::vector<std::string>{pkexecText});
         EXPECT_FALSE(FileExists(m_record));
@@ -224,7 +252,8 @@ TEST_F(ShellStart, ElevatedStartGoesThroughPkexec) {
 
 // The elevated way runs the system's pkexec, never a file of that name
 // that comes first on the search path.
-TEST_F(ShellStart, ElevatedStartNeverRunsAPkexecFromTheSearchPath) {
+TEST_F(ShellStart, ElevatedStartNeverRunsAPkexecFromTheSearchPath)
+{
     const std::string bin = m_dir / "bin";
     std::filesystem::create_directories(bin);
     const std::string marker = m_dir / "fake-pkexec-ran";
@@ -242,7 +271,8 @@ TEST_F(ShellStart, ElevatedStartNeverRunsAPkexecFromTheSearchPath) {
         unsetenv("PATH");
     ASSERT_TRUE(idle);
     EXPECT_FALSE(FileExists(marker)) << ReadWholeFile(marker);
-    const bool systemPkexec = access("/usr/bin/pkexec", X_OK) == 0 || access("/bin/pkexec", X_OK) == 0;
+    const bool systemPkexec =
+        access("/usr/bin/pkexec", X_OK) == 0 || access("/bin/pkexec", X_OK) == 0;
     if (!systemPkexec) {
         EXPECT_EQ(m_frame.Messages(), std::vector<std::string>{strerror(ENOENT)});
     }
@@ -250,7 +280,8 @@ TEST_F(ShellStart, ElevatedStartNeverRunsAPkexecFromTheSearchPath) {
 }
 
 // What goes to the desktop as an address and what as a file path.
-TEST(UriScheme, OnlyASchemeOfTwoOrMoreCharactersMakesAnAddress) {
+TEST(UriScheme, OnlyASchemeOfTwoOrMoreCharactersMakesAnAddress)
+{
     EXPECT_TRUE(HasUriScheme("https://example.org/a.pdf"));
     EXPECT_TRUE(HasUriScheme("mailto:someone@example.org"));
     EXPECT_TRUE(HasUriScheme("file:///tmp/a.txt"));

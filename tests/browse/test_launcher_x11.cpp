@@ -15,7 +15,8 @@ namespace {
 
 class ForegroundStep : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         s_server = std::make_unique<XvfbServer>();
         if (!s_server->Start()) {
             s_server.reset();
@@ -27,23 +28,29 @@ protected:
     }
     static void TearDownTestSuite() { s_server.reset(); }
 
-    void SetUp() override {
-        if (!s_server) GTEST_SKIP() << "Xvfb is not available";
+    void SetUp() override
+    {
+        if (!s_server)
+            GTEST_SKIP() << "Xvfb is not available";
         m_display = XOpenDisplay(s_server->Display().c_str());
         ASSERT_NE(m_display, nullptr);
     }
-    void TearDown() override {
-        for (pid_t pid : m_kill) kill(pid, SIGTERM);
-        if (m_display) XCloseDisplay(m_display);
+    void TearDown() override
+    {
+        for (pid_t pid : m_kill)
+            kill(pid, SIGTERM);
+        if (m_display)
+            XCloseDisplay(m_display);
     }
 
     // A window of this process on top, with the input focus.
-    Window ShowCoverWindow() {
+    Window ShowCoverWindow()
+    {
         const Window root = DefaultRootWindow(m_display);
         const Window cover = XCreateSimpleWindow(m_display, root, 0, 0, 300, 200, 0, 0, 0);
         const long pid = getpid();
-        XChangeProperty(m_display, cover, XInternAtom(m_display, "_NET_WM_PID", False), XA_CARDINAL, 32,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+        XChangeProperty(m_display, cover, XInternAtom(m_display, "_NET_WM_PID", False), XA_CARDINAL,
+                        32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
         XMapRaised(m_display, cover);
         XSync(m_display, False);
         XSetInputFocus(m_display, cover, RevertToParent, CurrentTime);
@@ -51,16 +58,20 @@ protected:
         return cover;
     }
 
-    Window TopWindow() {
+    Window TopWindow()
+    {
         Window rootReturn = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
-        XQueryTree(m_display, DefaultRootWindow(m_display), &rootReturn, &parent, &children, &count);
+        XQueryTree(m_display, DefaultRootWindow(m_display), &rootReturn, &parent, &children,
+                   &count);
         const Window top = count ? children[count - 1] : 0;
-        if (children) XFree(children);
+        if (children)
+            XFree(children);
         return top;
     }
 
-    Window FocusWindow() {
+    Window FocusWindow()
+    {
         Window focus = 0;
         int revert = 0;
         XGetInputFocus(m_display, &focus, &revert);
@@ -76,7 +87,8 @@ protected:
 
 std::unique_ptr<XvfbServer> ForegroundStep::s_server;
 
-TEST_F(ForegroundStep, WindowShownLateIsRaisedAndFocusedThenTheWorkerEnds) {
+TEST_F(ForegroundStep, WindowShownLateIsRaisedAndFocusedThenTheWorkerEnds)
+{
     const Window cover = ShowCoverWindow();
     ASSERT_EQ(FocusWindow(), cover);
     const std::string marker = m_dir / "window";
@@ -98,7 +110,8 @@ TEST_F(ForegroundStep, WindowShownLateIsRaisedAndFocusedThenTheWorkerEnds) {
     EXPECT_TRUE(m_frame.Messages().empty());
 }
 
-TEST_F(ForegroundStep, ProgramWithoutWindowKeepsTheWorkerUntilItEnds) {
+TEST_F(ForegroundStep, ProgramWithoutWindowKeepsTheWorkerUntilItEnds)
+{
     const std::string record = m_dir / "record";
     Launcher launcher(m_frame);
     launcher.Start(DirectWay(kRecorder, "--record-to=" + record + " --linger-ms=800"));
@@ -110,7 +123,8 @@ TEST_F(ForegroundStep, ProgramWithoutWindowKeepsTheWorkerUntilItEnds) {
     EXPECT_TRUE(ZombieChildrenOf(getpid()).empty());
 }
 
-TEST_F(ForegroundStep, WindowsOfOtherProcessesAreLeftAlone) {
+TEST_F(ForegroundStep, WindowsOfOtherProcessesAreLeftAlone)
+{
     const Window cover = ShowCoverWindow();
     const std::string record = m_dir / "record";
     Launcher launcher(m_frame);

@@ -27,7 +27,8 @@ void WriteFile(const std::string& path, const std::string& text, bool executable
 {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
-    if (executable) ::chmod(path.c_str(), 0755);
+    if (executable)
+        ::chmod(path.c_str(), 0755);
 }
 
 std::string Replace(std::string s, const std::string& from, const std::string& to)
@@ -70,16 +71,18 @@ protected:
     LinkDecision Decide(const std::string& address, const std::optional<std::string>& settingsText,
                         const std::string& profileText, bool searchWebAddresses = true)
     {
-        const Settings settings =
-            WriteSettingsFiles(settingsText ? std::optional<std::string>(T(*settingsText)) : std::nullopt,
-                               T(profileText));
+        const Settings settings = WriteSettingsFiles(
+            settingsText ? std::optional<std::string>(T(*settingsText)) : std::nullopt,
+            T(profileText));
         ExpansionContext ctx;
         ctx.exeDir = m_dir + "/exe/";
         ctx.tempDir = "/tmp/";
         const std::string pathVar = m_dir + "/path";
         ctx.env = [pathVar](const std::string& name) -> std::optional<std::string> {
-            if (name == "PATH") return pathVar;
-            if (name == "BREVOLA_TEST_VALUE") return std::string("wert");
+            if (name == "PATH")
+                return pathVar;
+            if (name == "BREVOLA_TEST_VALUE")
+                return std::string("wert");
             return std::nullopt;
         };
         return DecideLink(T(address), settings, ctx, searchWebAddresses);
@@ -126,7 +129,10 @@ struct Row {
     Expected expected;
 };
 
-void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const Row& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 constexpr const char* kEditor =
     "[prog:Editor]\nProgramm=%PathExe%..\\tools\\calc.sh\nParameter=readme.txt\n";
@@ -186,7 +192,8 @@ const Row kRows[] = {
     {"prog name not on PATH takes the shell", "prog:N", "[prog:N]\nProgramm=nowhere.sh\n", "",
      Prog(StartWay::Shell, "nowhere.sh")},
     {"prog user takes the logon way", "prog:L",
-     "[prog:L]\nProgramm=$T/tools/calc.sh\nUser=bob\nPassword=geheim\nArbeitsverzeichnis=$T\\docs\n",
+     "[prog:L]\nProgramm=$T/tools/"
+     "calc.sh\nUser=bob\nPassword=geheim\nArbeitsverzeichnis=$T\\docs\n",
      "", Prog(StartWay::Logon, "$T/tools/calc.sh", "", "$T/docs", "bob", "geheim")},
     {"prog empty settings value wins over profile", "prog:E",
      "[prog:E]\nProgramm=$T/tools/calc.sh\nParameter=\n",
@@ -196,14 +203,13 @@ const Row kRows[] = {
      "[prog:E]\nParameter=aus-profil\nUser=anna\nPassword=pw\n",
      Prog(StartWay::Logon, "$T/tools/calc.sh", "aus-profil", "", "anna", "pw")},
     {"prog definition only in the profile", "prog:E", "[Allgemein]\n",
-     "[prog:E]\nProgramm=$T/tools/calc.sh\n",
-     Prog(StartWay::Direct, "$T/tools/calc.sh")},
+     "[prog:E]\nProgramm=$T/tools/calc.sh\n", Prog(StartWay::Direct, "$T/tools/calc.sh")},
     {"prog placeholders in three keys", "prog:E",
      "[prog:E]\nProgramm=%PathExe%both.sh\nParameter=%BREVOLA_TEST_VALUE% %PathTemp%\n"
      "Arbeitsverzeichnis=%PathExe%\nUser=%BREVOLA_TEST_VALUE%\nPassword=%BREVOLA_TEST_VALUE%\n",
      "",
-     Prog(StartWay::Logon, "$T/exe/both.sh", "wert /tmp/", "$T/exe/",
-      "%BREVOLA_TEST_VALUE%", "%BREVOLA_TEST_VALUE%")},
+     Prog(StartWay::Logon, "$T/exe/both.sh", "wert /tmp/", "$T/exe/", "%BREVOLA_TEST_VALUE%",
+          "%BREVOLA_TEST_VALUE%")},
 
     // listed documents and programs
     {"listed document opens", "$T/docs/report.PDF", "[Ext]\nExt=.pdf\n", "",
@@ -212,7 +218,8 @@ const Row kRows[] = {
      OpenFile("$T/docs/report.PDF")},
     {"document arguments are not passed", "$T/docs/report.PDF#a#b", "[Ext]\nExt=.pdf\n", "",
      OpenFile("$T/docs/report.PDF")},
-    {"unlisted document loads", "$T/docs/report.PDF", "[Ext]\nExt=.doc\n", "", Act(LinkAction::Load)},
+    {"unlisted document loads", "$T/docs/report.PDF", "[Ext]\nExt=.doc\n", "",
+     Act(LinkAction::Load)},
     {"stored list with empty entries", "$T/docs/x.doc", "[Ext]\nExt=pdf||.DOC|\n", "",
      OpenFile("$T/docs/x.doc")},
     {"entry with blank never matches", "$T/docs/report.PDF", "[Ext]\nExt=\". pdf\"\n", "",
@@ -236,9 +243,10 @@ const Row kRows[] = {
      Prog(StartWay::Direct, "$T/tools/calc.sh", "x  ", "$T/tools/")},
     {"empty first argument", "$T/tools/calc.sh##y", "[Ext]\nExt=.sh\n", "",
      Prog(StartWay::Direct, "$T/tools/calc.sh", " y ", "$T/tools/")},
-    {"unlisted program loads", "$T/tools/calc.sh#x", "[Ext]\nExt=.pdf\n", "", Act(LinkAction::Load)},
-    {"listed .exe that is no native program opens", "$T/tools/plain.exe#a", "[Ext]\nExt=.exe\n",
-     "", OpenFile("$T/tools/plain.exe")},
+    {"unlisted program loads", "$T/tools/calc.sh#x", "[Ext]\nExt=.pdf\n", "",
+     Act(LinkAction::Load)},
+    {"listed .exe that is no native program opens", "$T/tools/plain.exe#a", "[Ext]\nExt=.exe\n", "",
+     OpenFile("$T/tools/plain.exe")},
 
     // the search path
     {"missing file found on PATH", "findme.sh#x", "[Ext]\nExt=.sh\n", "",
@@ -263,8 +271,8 @@ const Row kRows[] = {
      OpenFile("$T/docs/report.PDF")},
     {"file uri upper-case scheme", "FILE://$T/docs/report.PDF", "[Ext]\nExt=.pdf\n", "",
      OpenFile("$T/docs/report.PDF")},
-    {"file uri program arguments are decoded", "file://$T/tools/calc.sh#a%20b#%23c", "[Ext]\nExt=.sh\n",
-     "", Prog(StartWay::Direct, "$T/tools/calc.sh", "a b #c ", "$T/tools/")},
+    {"file uri program arguments are decoded", "file://$T/tools/calc.sh#a%20b#%23c",
+     "[Ext]\nExt=.sh\n", "", Prog(StartWay::Direct, "$T/tools/calc.sh", "a b #c ", "$T/tools/")},
     {"file uri of another host is not local", "file://otherhost$T/docs/report.PDF",
      "[Ext]\nExt=.pdf\n", "", Act(LinkAction::Load)},
     {"file uri missing file loads", "file://$T/docs/missing.pdf", "[Ext]\nExt=.pdf\n", "",
@@ -333,9 +341,10 @@ TEST_F(LinkDecisionTest, CurrentDirectoryComesBeforePath)
 // start waits for the "Init" list); a listed program names none.
 TEST_F(LinkDecisionTest, ProgramsOfDefinitionsNameTheirSection)
 {
-    const std::string settings = "[Ext]\nExt=.sh\n[prog:B\xC3\xBCro Editor]\nProgramm=$T/tools/calc.sh\n"
-                                 "[prog:Hoch]\nProgramm=$T/tools/calc.sh\nFlags=1\n"
-                                 "[prog:Doc]\nProgramm=$T/docs/x.doc\n";
+    const std::string settings =
+        "[Ext]\nExt=.sh\n[prog:B\xC3\xBCro Editor]\nProgramm=$T/tools/calc.sh\n"
+        "[prog:Hoch]\nProgramm=$T/tools/calc.sh\nFlags=1\n"
+        "[prog:Doc]\nProgramm=$T/docs/x.doc\n";
     const std::pair<const char*, const char*> rows[] = {
         {"prog:B%C3%BCro%20Editor", "prog:B\xC3\xBCro Editor"},
         {"PROG:b%C3%BCro editor", "PROG:b\xC3\xBCro editor"},
@@ -391,20 +400,12 @@ TEST(ExtensionList, AppendsToTheGivenList)
 TEST(PercentDecoding, Table)
 {
     const std::pair<const char*, const char*> rows[] = {
-        {"", ""},
-        {"abc", "abc"},
-        {"%41%62", "Ab"},
-        {"%c3%BC", "\xC3\xBC"},
-        {"a%20b", "a b"},
-        {"%", "%"},
-        {"%4", "%4"},
-        {"a%2", "a%2"},
-        {"%zz", "%zz"},
-        {"%4g", "%4g"},
-        {"%00x", "%00x"},
-        {"%2541", "%41"},
+        {"", ""},         {"abc", "abc"}, {"%41%62", "Ab"}, {"%c3%BC", "\xC3\xBC"},
+        {"a%20b", "a b"}, {"%", "%"},     {"%4", "%4"},     {"a%2", "a%2"},
+        {"%zz", "%zz"},   {"%4g", "%4g"}, {"%00x", "%00x"}, {"%2541", "%41"},
     };
-    for (const auto& [in, out] : rows) EXPECT_EQ(PercentDecode(in), out) << in;
+    for (const auto& [in, out] : rows)
+        EXPECT_EQ(PercentDecode(in), out) << in;
 }
 
 TEST(ProgramSectionNames, KeepThePrefixAndDecodeTheRest)
@@ -458,8 +459,8 @@ TEST_F(LinkDecisionTest, WebAddressesAreSearchedOnlyWhenAllowed)
         {"HTTPS://example.invalid/x/findme.sh#a", ".sh",
          Prog(StartWay::Direct, "$T/path/findme.sh", "a ", "HTTPS://example.invalid/x/"),
          Act(LinkAction::Load)},
-        {"Http://example.invalid/both.sh", ".sh", Prog(StartWay::Direct, "$T/exe/both.sh", "",
-                                                       "Http://example.invalid/"),
+        {"Http://example.invalid/both.sh", ".sh",
+         Prog(StartWay::Direct, "$T/exe/both.sh", "", "Http://example.invalid/"),
          Act(LinkAction::Load)},
         {"ftp://example.invalid/index.html", ".html", OpenFile("$T/exe/index.html"),
          OpenFile("$T/exe/index.html")},
@@ -489,8 +490,8 @@ TEST(WebAddresses, Recognised)
 {
     for (const char* a : {"http://a/", "https://a/", "HTTP://a", "hTTpS:x"})
         EXPECT_TRUE(IsWebAddress(a)) << a;
-    for (const char* a : {"", "http", "https//a", "ftp://a/", "file:///a", "httpx://a", "data:,x",
-                          "prog:http://a"})
+    for (const char* a :
+         {"", "http", "https//a", "ftp://a/", "file:///a", "httpx://a", "data:,x", "prog:http://a"})
         EXPECT_FALSE(IsWebAddress(a)) << a;
 }
 

@@ -41,7 +41,8 @@ std::string WaitForFile(const std::string& path)
 {
     for (int i = 0; i < 400; ++i) {
         std::string text = ReadFile(path);
-        if (!text.empty() && text.back() == '\n') return text;
+        if (!text.empty() && text.back() == '\n')
+            return text;
         std::this_thread::sleep_for(50ms);
     }
     return ReadFile(path);
@@ -50,7 +51,10 @@ std::string WaitForFile(const std::string& path)
 // Records what the dispatcher asks of the window, in order.
 class RecordingFrame : public IFrameHost {
 public:
-    explicit RecordingFrame(const std::string& logFile) : m_logFile(logFile) {}
+    explicit RecordingFrame(const std::string& logFile)
+        : m_logFile(logFile)
+    {
+    }
 
     void ShowMessage(const std::string& text) override { Add("message:" + text); }
     void RequestClose() override { Add("close"); }
@@ -94,8 +98,9 @@ protected:
     {
         // Writes each argument on its own line into the file named first.
         m_script = m_dir + "/mark.sh";
-        std::ofstream(m_script) << "#!/bin/sh\nout=\"$1\"\nshift\nprintf '%s\\n' \"$@\" > \"$out.tmp\"\n"
-                                   "mv \"$out.tmp\" \"$out\"\n";
+        std::ofstream(m_script)
+            << "#!/bin/sh\nout=\"$1\"\nshift\nprintf '%s\\n' \"$@\" > \"$out.tmp\"\n"
+               "mv \"$out.tmp\" \"$out\"\n";
         ::chmod(m_script.c_str(), 0755);
 
         m_app.m_strExeDir = m_dir + "/";
@@ -138,7 +143,8 @@ protected:
                                line.size() >= start + before.size() + after.size() &&
                                line.compare(line.size() - after.size(), after.size(), after) == 0;
             EXPECT_TRUE(whole) << "record at " << record.offset << ": " << line;
-            if (!whole) continue;
+            if (!whole)
+                continue;
             texts.push_back(line.substr(start + before.size(),
                                         line.size() - start - before.size() - after.size()));
         }
@@ -157,10 +163,11 @@ protected:
 TEST_F(LinkDispatcherTest, LogsEveryAddressAsReportedBeforeDeciding)
 {
     WriteSettings("[Ext]\nExt=.pdf\n");
-    const std::vector<std::string> addresses = {
-        "app:close", "prog:Nix", "https://example.invalid/", "prog:B%C3%BCro%20Editor",
-        "file:///nowhere/x.pdf#a%20b"};
-    for (const std::string& a : addresses) m_dispatcher->HandleLink(m_page, a);
+    const std::vector<std::string> addresses = {"app:close", "prog:Nix", "https://example.invalid/",
+                                                "prog:B%C3%BCro%20Editor",
+                                                "file:///nowhere/x.pdf#a%20b"};
+    for (const std::string& a : addresses)
+        m_dispatcher->HandleLink(m_page, a);
     EXPECT_EQ(LoggedTexts(), addresses);
 }
 
@@ -207,8 +214,8 @@ TEST_F(LinkDispatcherTest, ListedProgramStartsWithHashArguments)
 {
     const std::string marker = m_dir + "/args.txt";
     WriteSettings("[Ext]\nExt=.pdf|sh\n");
-    EXPECT_TRUE(m_dispatcher->HandleLink(m_page, "file://" + m_dir + "/mark.sh#" + marker +
-                                                     "#x%20y##z"));
+    EXPECT_TRUE(
+        m_dispatcher->HandleLink(m_page, "file://" + m_dir + "/mark.sh#" + marker + "#x%20y##z"));
     EXPECT_EQ(WaitForFile(marker), "x\ny\nz\n");
     EXPECT_TRUE(m_frame->Events().empty());
 }
@@ -245,7 +252,8 @@ TEST_F(LinkDispatcherTest, FailedDirectStartShowsTheSystemText)
     d.way = StartWay::Direct;
     d.program = missing;
     m_dispatcher->Act(d);
-    for (int i = 0; i < 400 && m_frame->Events().empty(); ++i) std::this_thread::sleep_for(50ms);
+    for (int i = 0; i < 400 && m_frame->Events().empty(); ++i)
+        std::this_thread::sleep_for(50ms);
     const std::vector<std::string> events = m_frame->Events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].rfind("message:", 0), 0u);
@@ -294,7 +302,8 @@ protected:
     // Waits (up to a generous limit) until the file has n lines.
     void WaitForLines(const std::string& path, std::size_t n)
     {
-        for (int i = 0; i < 400 && Lines(path) < n; ++i) std::this_thread::sleep_for(50ms);
+        for (int i = 0; i < 400 && Lines(path) < n; ++i)
+            std::this_thread::sleep_for(50ms);
         EXPECT_EQ(Lines(path), n) << path;
     }
 
@@ -302,8 +311,8 @@ protected:
     // asked for before it has been handed to the launcher.
     void StartAndWait(const std::string& marker)
     {
-        EXPECT_TRUE(m_dispatcher->HandleLink(m_page, "file://" + m_dir + "/mark.sh#" + marker +
-                                                         "#fertig"));
+        EXPECT_TRUE(
+            m_dispatcher->HandleLink(m_page, "file://" + m_dir + "/mark.sh#" + marker + "#fertig"));
         EXPECT_EQ(WaitForFile(marker), "fertig\n");
     }
 
@@ -317,8 +326,8 @@ TEST_F(TrustedLinkTest, ForeignPagesCannotStartCloseOrOpen)
     WriteSettings("[Ext]\nExt=.sh\n[prog:Mark]\nProgramm=" + m_script + "\nParameter=" + marker +
                   " prog\n");
     const std::vector<std::string> addresses = {
-        "prog:Mark", "PROG:Mark", "App:OK", "app:close", "prog:Nix",
-        "file://" + m_dir + "/mark.sh#" + marker + "#liste"};
+        "prog:Mark", "PROG:Mark", "App:OK",
+        "app:close", "prog:Nix",  "file://" + m_dir + "/mark.sh#" + marker + "#liste"};
     for (const std::string& a : addresses) {
         const LinkResult r = m_dispatcher->HandleLink(m_page, a, kForeign);
         EXPECT_TRUE(r.cancel) << a;
@@ -359,7 +368,8 @@ TEST_F(TrustedLinkTest, WebAddressesNameLocalFilesOnlyForTrustedPages)
     const LinkResult own = m_dispatcher->HandleLink(m_page, address, NavigationSource{});
     EXPECT_TRUE(own.cancel);
     EXPECT_FALSE(own.refused);
-    for (int i = 0; i < 400 && m_frame->Events().empty(); ++i) std::this_thread::sleep_for(50ms);
+    for (int i = 0; i < 400 && m_frame->Events().empty(); ++i)
+        std::this_thread::sleep_for(50ms);
     const std::vector<std::string> events = m_frame->Events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].rfind("message:", 0), 0u);
@@ -370,15 +380,19 @@ TEST_F(TrustedLinkTest, TrustedPagesStartPrograms)
     const std::string count = m_dir + "/count.txt";
     const std::string definition =
         "[prog:Mark]\nProgramm=" + m_counter + "\nParameter=" + count + "\n";
-    WriteSettings("[Allgemein]\nVertrauteHerkunft=http://127.0.0.1:8765/ | https://kiosk.example\n" +
-                  definition);
+    WriteSettings(
+        "[Allgemein]\nVertrauteHerkunft=http://127.0.0.1:8765/ | https://kiosk.example\n" +
+        definition);
     const std::string dataStart = "data:text/html,%3Ca%20href=prog:Mark%3Ex%3C/a%3E";
     m_dispatcher->AddStartPage("file:///home/kiosk/links.htm");
     m_dispatcher->AddStartPage("http://intranet.example/start.htm");
     m_dispatcher->AddStartPage(dataStart);
-    const std::vector<std::string> trusted = {
-        "", "file:///home/kiosk/andere.htm", "http://intranet.example/a/b.htm",
-        "http://127.0.0.1:8765/x", "https://kiosk.example/", dataStart};
+    const std::vector<std::string> trusted = {"",
+                                              "file:///home/kiosk/andere.htm",
+                                              "http://intranet.example/a/b.htm",
+                                              "http://127.0.0.1:8765/x",
+                                              "https://kiosk.example/",
+                                              dataStart};
     for (const std::string& page : trusted) {
         m_now += 2s;
         const LinkResult r = m_dispatcher->HandleLink(m_page, "prog:Mark", FromPage(page));
@@ -441,7 +455,8 @@ TEST_F(TrustedLinkTest, AProgramLinkStartsOnceASecond)
     WriteSettings("[prog:Mark]\nProgramm=" + m_counter + "\nParameter=" + count +
                   "\n[prog:Andere]\nProgramm=" + m_counter + "\nParameter=" + other + "\n");
     const std::vector<std::string> once = {"wait", "endwait"};
-    for (int i = 0; i < 30; ++i) EXPECT_TRUE(m_dispatcher->HandleLink(m_page, "prog:Mark"));
+    for (int i = 0; i < 30; ++i)
+        EXPECT_TRUE(m_dispatcher->HandleLink(m_page, "prog:Mark"));
     EXPECT_EQ(m_frame->Events(), once);
     // Other spellings name the same section.
     m_now += 999ms;
@@ -470,10 +485,12 @@ TEST_F(TrustedLinkTest, AListedProgramStartsOnceASecond)
     WriteSettings("[Ext]\nExt=.sh\n");
     const std::string count = m_dir + "/count.txt";
     const std::string address = "file://" + m_counter + "#" + count;
-    for (int i = 0; i < 10; ++i) EXPECT_TRUE(m_dispatcher->HandleLink(m_page, address));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(m_dispatcher->HandleLink(m_page, address));
     WaitForLines(count, 1);
     m_now += 1s;
-    for (int i = 0; i < 10; ++i) EXPECT_TRUE(m_dispatcher->HandleLink(m_page, address));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(m_dispatcher->HandleLink(m_page, address));
     WaitForLines(count, 2);
     // Other arguments: another link.
     EXPECT_TRUE(m_dispatcher->HandleLink(m_page, address + "#x"));

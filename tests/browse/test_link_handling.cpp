@@ -153,7 +153,10 @@ struct Row {
     const char* directory;  // its working directory
 };
 
-void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const Row& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const std::vector<std::string> kWait = {"wait", "endwait"};
 
@@ -162,23 +165,53 @@ const Row kRows[] = {
      std::vector<std::string>{"--record-to=$R", "a b"}, "$T/work"},
     {"definition named percent-encoded", "prog:%52ec", true, true, false, kWait,
      std::vector<std::string>{"--record-to=$R", "a b"}, "$T/work"},
-    {"listed program with hash arguments", "file://$T/rec.run#--record-to=$R#x%20y", true, true,
-     false, {}, std::vector<std::string>{"--record-to=$R", "x", "y"}, "$T"},
-    {"listed program written with backslashes", "$T\\rec.run#--record-to=$R", true, true, false,
-     {}, std::vector<std::string>{"--record-to=$R"}, "$T"},
+    {"listed program with hash arguments",
+     "file://$T/rec.run#--record-to=$R#x%20y",
+     true,
+     true,
+     false,
+     {},
+     std::vector<std::string>{"--record-to=$R", "x", "y"},
+     "$T"},
+    {"listed program written with backslashes",
+     "$T\\rec.run#--record-to=$R",
+     true,
+     true,
+     false,
+     {},
+     std::vector<std::string>{"--record-to=$R"},
+     "$T"},
     {"definition without program", "prog:Leer", true, true, false, {}, std::nullopt, ""},
     {"section that is not there", "prog:Nix", true, true, false, {}, std::nullopt, ""},
     {"close", "App:OK", true, true, false, {"close"}, std::nullopt, ""},
     {"other app text", "app:weiter", true, true, false, {}, std::nullopt, ""},
-    {"web page loads", "https://example.invalid/seite.htm", true, false, false, {}, std::nullopt,
+    {"web page loads",
+     "https://example.invalid/seite.htm",
+     true,
+     false,
+     false,
+     {},
+     std::nullopt,
      ""},
     {"unlisted file loads", "file://$T/work", true, false, false, {}, std::nullopt, ""},
     {"foreign page: definition", "prog:Rec", false, true, true, {}, std::nullopt, ""},
-    {"foreign page: listed program", "file://$T/rec.run#--record-to=$R", false, true, true, {},
-     std::nullopt, ""},
+    {"foreign page: listed program",
+     "file://$T/rec.run#--record-to=$R",
+     false,
+     true,
+     true,
+     {},
+     std::nullopt,
+     ""},
     {"foreign page: close", "app:ok", false, true, true, {}, std::nullopt, ""},
-    {"foreign page: web address naming a local program", "http://example.invalid/rec.run#--record-to=$R",
-     false, false, false, {}, std::nullopt, ""},
+    {"foreign page: web address naming a local program",
+     "http://example.invalid/rec.run#--record-to=$R",
+     false,
+     false,
+     false,
+     {},
+     std::nullopt,
+     ""},
 };
 
 class LinkHandlingTable : public LinkHandlingTest, public ::testing::WithParamInterface<Row> {};
@@ -196,11 +229,13 @@ TEST_P(LinkHandlingTable, AddressDecisionAndStart)
         ExpectNothingStarted();
         return;
     }
-    ASSERT_TRUE(WaitFor([&] { return FileExists(m_record); })) << ::testing::PrintToString(m_frame.Events());
+    ASSERT_TRUE(WaitFor([&] { return FileExists(m_record); }))
+        << ::testing::PrintToString(m_frame.Events());
     const auto record = ReadRecord(m_record);
     ASSERT_TRUE(record);
     std::vector<std::string> expected = {m_program};
-    for (const std::string& a : *row.arguments) expected.push_back(T(a));
+    for (const std::string& a : *row.arguments)
+        expected.push_back(T(a));
     EXPECT_EQ(record->args, expected);
     EXPECT_EQ(fs::canonical(record->cwd), fs::canonical(T(row.directory)));
     EXPECT_TRUE(test::WaitIdle(*m_launcher));
@@ -222,7 +257,8 @@ INSTANTIATE_TEST_SUITE_P(Addresses, LinkHandlingTable, ::testing::ValuesIn(kRows
 // within the limit (a link that waits when it should not); says which.
 class InitListGuard {
 public:
-    explicit InitListGuard(test::AppParts& app) : m_app(app)
+    explicit InitListGuard(test::AppParts& app)
+        : m_app(app)
     {
         m_app.m_bInitRunning = true;
         m_thread = std::thread([this] {
@@ -240,7 +276,8 @@ public:
             m_release = true;
         }
         m_done.notify_all();
-        if (m_thread.joinable()) m_thread.join();
+        if (m_thread.joinable())
+            m_thread.join();
         return m_clearedByLimit;
     }
     ~InitListGuard() { Finish(); }
@@ -277,10 +314,12 @@ TEST_F(LinkHandlingTest, OnlyTheStartOfADefinitionWaitsForTheInitList)
 TEST_F(LinkHandlingTest, ADefinitionIsDecidedAfterTheWait)
 {
     const std::string later = m_dir + "/later/rec.run";
-    std::ofstream(SettingsPath()) << T("[prog:Later]\nProgramm=$T/later/rec.run\n"
-                                       "Parameter=--record-to=$R spaeter\n");
-    ASSERT_EQ(DecideLink("prog:Later", m_app.m_settings, ExpansionContext{m_dir + "/", "/tmp/"}).way,
-              StartWay::Shell);
+    std::ofstream(SettingsPath()) << T(
+        "[prog:Later]\nProgramm=$T/later/rec.run\n"
+        "Parameter=--record-to=$R spaeter\n");
+    ASSERT_EQ(
+        DecideLink("prog:Later", m_app.m_settings, ExpansionContext{m_dir + "/", "/tmp/"}).way,
+        StartWay::Shell);
     m_app.m_bInitRunning = true;
     std::thread init([&] {
         // Once the link waits, the list creates the program and ends.
@@ -292,10 +331,12 @@ TEST_F(LinkHandlingTest, ADefinitionIsDecidedAfterTheWait)
     });
     EXPECT_TRUE(m_dispatcher->HandleLink(m_page, "prog:Later"));
     init.join();
-    ASSERT_TRUE(WaitFor([&] { return FileExists(m_record); })) << ::testing::PrintToString(m_frame.Events());
+    ASSERT_TRUE(WaitFor([&] { return FileExists(m_record); }))
+        << ::testing::PrintToString(m_frame.Events());
     const auto record = ReadRecord(m_record);
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->args, (std::vector<std::string>{later, "--record-to=" + m_record, "spaeter"}));
+    EXPECT_EQ(record->args,
+              (std::vector<std::string>{later, "--record-to=" + m_record, "spaeter"}));
     EXPECT_TRUE(test::WaitIdle(*m_launcher));
     EXPECT_EQ(m_frame.Events(), kWait);
 }

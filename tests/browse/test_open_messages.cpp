@@ -57,14 +57,17 @@ TEST(OpenMessages, OneOfManyThreadsOpensTheText)
     std::vector<std::unique_ptr<OpenMessages::Entry>> entries(30);
     for (int i = 0; i < 30; ++i) {
         threads.emplace_back([&, i] {
-            while (!go.load()) std::this_thread::yield();
+            while (!go.load())
+                std::this_thread::yield();
             entries[static_cast<std::size_t>(i)] =
                 std::make_unique<OpenMessages::Entry>(open, "Programm fehlt");
-            if (entries[static_cast<std::size_t>(i)]->Opened()) ++opened;
+            if (entries[static_cast<std::size_t>(i)]->Opened())
+                ++opened;
         });
     }
     go = true;
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : threads)
+        t.join();
     EXPECT_EQ(opened.load(), 1);
     entries.clear();
     EXPECT_TRUE(open.TryOpen("Programm fehlt"));

@@ -18,7 +18,8 @@ protected:
         m_ctx.exeDir = "/opt/brevola/";
         m_ctx.tempDir = "/var/tmp/";
         m_ctx.env = [](const std::string& name) -> std::optional<std::string> {
-            if (name == "HOME") return std::string("/home/anna");
+            if (name == "HOME")
+                return std::string("/home/anna");
             return std::nullopt;
         };
     }
@@ -37,14 +38,15 @@ protected:
 TEST_F(ProgramDefinitionTest, ReadsAllSixKeysAndExpandsThree)
 {
     ProgramDefinition def;
-    ASSERT_TRUE(Read("[prog:Editor]\n"
-                     "Programm=%PathExe%tools\\edit.sh\n"
-                     "Parameter=%HOME%/a.txt %PathTemp%\n"
-                     "Arbeitsverzeichnis=%HOME%\n"
-                     "Flags=%HOME%\n"
-                     "User=%HOME%\n"
-                     "Password=%HOME%\n",
-                     "", "prog:Editor", def));
+    ASSERT_TRUE(
+        Read("[prog:Editor]\n"
+             "Programm=%PathExe%tools\\edit.sh\n"
+             "Parameter=%HOME%/a.txt %PathTemp%\n"
+             "Arbeitsverzeichnis=%HOME%\n"
+             "Flags=%HOME%\n"
+             "User=%HOME%\n"
+             "Password=%HOME%\n",
+             "", "prog:Editor", def));
     EXPECT_EQ(def.Programm, "/opt/brevola/tools\\edit.sh");
     EXPECT_EQ(def.Parameter, "/home/anna/a.txt /var/tmp/");
     EXPECT_EQ(def.Arbeitsverzeichnis, "/home/anna");
@@ -97,7 +99,8 @@ TEST_F(ProgramDefinitionTest, AbsentWithoutProgrammAndParameterKeepsWhatWasRead)
 TEST_F(ProgramDefinitionTest, NoSettingsFileMeansNoDefinition)
 {
     ProgramDefinition def;
-    EXPECT_FALSE(Read(std::nullopt, "[prog:E]\nProgramm=x\nParameter=y\nUser=bob\n", "prog:E", def));
+    EXPECT_FALSE(
+        Read(std::nullopt, "[prog:E]\nProgramm=x\nParameter=y\nUser=bob\n", "prog:E", def));
     EXPECT_EQ(def.Programm, "");
     EXPECT_EQ(def.User, "");
 }
@@ -112,13 +115,23 @@ TEST_F(ProgramDefinitionTest, SectionNamesIgnoreAsciiCaseOnly)
 TEST(FlagsValue, ReadsLikeAtol)
 {
     const std::pair<const char*, long> rows[] = {
-        {"", 0},          {"1", 1},         {" 1", 1},
-        {"\t7", 7},       {"+1", 1},        {"-1", -1},
-        {"0x1", 0},       {"12abc", 12},    {"abc", 0},
-        {"- 1", 0},       {"--1", 0},       {"3 4", 3},
-        {"99999999999", 2147483647L},       {"-99999999999", -2147483647L - 1},
+        {"", 0},
+        {"1", 1},
+        {" 1", 1},
+        {"\t7", 7},
+        {"+1", 1},
+        {"-1", -1},
+        {"0x1", 0},
+        {"12abc", 12},
+        {"abc", 0},
+        {"- 1", 0},
+        {"--1", 0},
+        {"3 4", 3},
+        {"99999999999", 2147483647L},
+        {"-99999999999", -2147483647L - 1},
     };
-    for (const auto& [text, value] : rows) EXPECT_EQ(FlagsValue(text), value) << text;
+    for (const auto& [text, value] : rows)
+        EXPECT_EQ(FlagsValue(text), value) << text;
     EXPECT_TRUE(FlagsValue("-1") & 1);
     EXPECT_FALSE(FlagsValue("0x1") & 1);
 }

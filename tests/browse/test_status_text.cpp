@@ -36,17 +36,17 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"prog:Editor",
-     "prog:Editor Programm=\"C:\\tools\\edit.exe\" Parameter=\"a.txt\" Flags=\"1\""},
-    {"PROG:Editor",
-     "PROG:Editor Programm=\"C:\\tools\\edit.exe\" Parameter=\"a.txt\" Flags=\"1\""},
+    {"prog:Editor", "prog:Editor Programm=\"C:\\tools\\edit.exe\" Parameter=\"a.txt\" Flags=\"1\""},
+    {"PROG:Editor", "PROG:Editor Programm=\"C:\\tools\\edit.exe\" Parameter=\"a.txt\" Flags=\"1\""},
     {"prog:Konto", "prog:Konto Programm=\"/opt/b/run.sh\" Arbeitsverzeichnis=\"/srv\""},
     {"prog:Quote", "prog:Quote Parameter=\"say \"hi\"\""},
     // The name shows as its section is looked up: percent-decoded.
     {"prog:B%C3%BCro%20Editor", "prog:B\xC3\xBCro Editor Programm=\"office\""},
     {"prog:B%C3%BCro Editor", "prog:B\xC3\xBCro Editor Programm=\"office\""},
     {"PROG:b%c3%bcro%20editor", "PROG:b\xC3\xBCro editor Programm=\"office\""},
-    {"prog:Gr%C3%BC%C3%9Fe%20ohne", "prog:Gr\xC3\xBC\xC3\x9F" "e ohne"},
+    {"prog:Gr%C3%BC%C3%9Fe%20ohne",
+     "prog:Gr\xC3\xBC\xC3\x9F"
+     "e ohne"},
     // Bytes that are no UTF-8 text stay as reported.
     {"prog:Bad%FF%20Name", "prog:Bad%FF%20Name"},
     {"prog:%C3", "prog:%C3"},

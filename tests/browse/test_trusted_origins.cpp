@@ -58,8 +58,8 @@ TEST(LocalFiles, Table)
     for (const char* uri : {"file:///home/kiosk/start.htm", "FILE:///x", "file://localhost/x",
                             "file://LocalHost/x", "file:/x"})
         EXPECT_TRUE(IsLocalFileAddress(uri)) << uri;
-    for (const char* uri : {"file://server/share/x.htm", "file://", "file:x", "file:",
-                            "http://localhost/x", "data:,file:///x", ""})
+    for (const char* uri : {"file://server/share/x.htm", "file://", "file:x",
+                            "file:", "http://localhost/x", "data:,file:///x", ""})
         EXPECT_FALSE(IsLocalFileAddress(uri)) << uri;
 }
 
@@ -74,11 +74,13 @@ TEST(TrustLists, ParseTheSetting)
         {"", false, {}},
         {"*", true, {}},
         {" * | http://a.example ", true, {"http://a.example"}},
-        {"http://A.Example/|https://b.example:8443//|", false,
+        {"http://A.Example/|https://b.example:8443//|",
+         false,
          {"http://a.example", "https://b.example:8443"}},
         {"||\t|", false, {}},
         // Default ports as WebKit reports them.
-        {"http://a.example:80|https://a.example:443", false,
+        {"http://a.example:80|https://a.example:443",
+         false,
          {"http://a.example", "https://a.example"}},
         // Twice the same origin: once.
         {"http://a.example|HTTP://A.EXAMPLE/", false, {"http://a.example"}},
@@ -117,13 +119,16 @@ TEST_F(TrustSettingTest, SettingsFileFirstThenProfile)
 
 struct PageRow {
     const char* name;
-    const char* page;                      // the page shown ("" : Brevola itself)
-    std::vector<std::string> startPages;   // as requested and as loaded
-    const char* setting;                   // "VertrauteHerkunft"
+    const char* page;                     // the page shown ("" : Brevola itself)
+    std::vector<std::string> startPages;  // as requested and as loaded
+    const char* setting;                  // "VertrauteHerkunft"
     bool trusted;
 };
 
-void PrintTo(const PageRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const PageRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const std::string kDataStart = "data:text/html,%3Ca%20href=prog:x%3Ex%3C/a%3E";
 
@@ -133,45 +138,80 @@ const PageRow kPageRows[] = {
     {"local page of localhost", "file://localhost/srv/x.htm", {}, "", true},
     {"file page of another host", "file://server/share/x.htm", {}, "", false},
     {"remote page", "http://example.invalid/x.htm", {}, "", false},
-    {"remote page with local start page", "http://example.invalid/x.htm",
-     {"file:///home/kiosk/start.htm"}, "", false},
+    {"remote page with local start page",
+     "http://example.invalid/x.htm",
+     {"file:///home/kiosk/start.htm"},
+     "",
+     false},
     {"data page", "data:text/html,x", {}, "", false},
     {"blank page", "about:blank", {}, "", false},
     {"blank page as start page", "about:blank", {"about:blank"}, "", true},
     // Start pages and their origins.
-    {"start page itself", "http://intranet.example/start.htm",
-     {"http://intranet.example/start.htm"}, "", true},
-    {"other page of the start page's origin", "http://intranet.example:80/a/b.htm?c",
-     {"http://intranet.example/start.htm"}, "", true},
-    {"other port than the start page", "http://intranet.example:8080/",
-     {"http://intranet.example/start.htm"}, "", false},
-    {"other scheme than the start page", "https://intranet.example/",
-     {"http://intranet.example/start.htm"}, "", false},
-    {"start page after a redirect", "https://intranet.example/login",
-     {"http://intranet.example/", "https://intranet.example/login"}, "", true},
-    {"second start page", "http://rechts.example/r.htm",
-     {"file:///home/kiosk/l.htm", "http://rechts.example/"}, "", true},
+    {"start page itself",
+     "http://intranet.example/start.htm",
+     {"http://intranet.example/start.htm"},
+     "",
+     true},
+    {"other page of the start page's origin",
+     "http://intranet.example:80/a/b.htm?c",
+     {"http://intranet.example/start.htm"},
+     "",
+     true},
+    {"other port than the start page",
+     "http://intranet.example:8080/",
+     {"http://intranet.example/start.htm"},
+     "",
+     false},
+    {"other scheme than the start page",
+     "https://intranet.example/",
+     {"http://intranet.example/start.htm"},
+     "",
+     false},
+    {"start page after a redirect",
+     "https://intranet.example/login",
+     {"http://intranet.example/", "https://intranet.example/login"},
+     "",
+     true},
+    {"second start page",
+     "http://rechts.example/r.htm",
+     {"file:///home/kiosk/l.htm", "http://rechts.example/"},
+     "",
+     true},
     {"data start page trusts itself", kDataStart.c_str(), {kDataStart}, "", true},
     {"data start page trusts no other data page", "data:text/html,x", {kDataStart}, "", false},
-    {"data start page trusts no remote page", "http://example.invalid/", {kDataStart}, "",
-     false},
+    {"data start page trusts no remote page", "http://example.invalid/", {kDataStart}, "", false},
     // The setting.
     {"listed origin", "http://127.0.0.1:8765/seite.htm", {}, "http://127.0.0.1:8765", true},
-    {"listed with trailing slash and capitals", "https://kiosk.example/a",
-     {}, "HTTPS://Kiosk.Example/", true},
-    {"listed among others", "https://kiosk.example/a", {},
-     "http://x.example | https://kiosk.example:443 |", true},
+    {"listed with trailing slash and capitals",
+     "https://kiosk.example/a",
+     {},
+     "HTTPS://Kiosk.Example/",
+     true},
+    {"listed among others",
+     "https://kiosk.example/a",
+     {},
+     "http://x.example | https://kiosk.example:443 |",
+     true},
     {"listed, other port", "http://127.0.0.1:8766/seite.htm", {}, "http://127.0.0.1:8765", false},
     {"listed, other scheme", "https://127.0.0.1:8765/", {}, "http://127.0.0.1:8765", false},
-    {"listed host is no prefix", "http://kiosk.example.evil.invalid/", {},
-     "http://kiosk.example", false},
-    {"listed with path never matches", "http://kiosk.example/kiosk/a.htm", {},
-     "http://kiosk.example/kiosk", false},
+    {"listed host is no prefix",
+     "http://kiosk.example.evil.invalid/",
+     {},
+     "http://kiosk.example",
+     false},
+    {"listed with path never matches",
+     "http://kiosk.example/kiosk/a.htm",
+     {},
+     "http://kiosk.example/kiosk",
+     false},
     {"star trusts any page", "http://example.invalid/", {}, "*", true},
     {"star trusts data pages", "data:text/html,x", {}, "*", true},
     {"star trusts blank pages", "about:blank", {}, "http://a.example|*", true},
-    {"user information does not count", "http://kiosk.example@evil.invalid/", {},
-     "http://kiosk.example", false},
+    {"user information does not count",
+     "http://kiosk.example@evil.invalid/",
+     {},
+     "http://kiosk.example",
+     false},
 };
 
 class TrustedPages : public ::testing::TestWithParam<PageRow> {};
@@ -180,7 +220,8 @@ TEST_P(TrustedPages, Decide)
 {
     const PageRow& row = GetParam();
     StartPageSet startPages;
-    for (const std::string& uri : row.startPages) startPages.Add(uri);
+    for (const std::string& uri : row.startPages)
+        startPages.Add(uri);
     EXPECT_EQ(IsTrustedPage(row.page, startPages, ParseTrustList(row.setting)), row.trusted);
     NavigationSource source;
     source.page = row.page;
@@ -253,7 +294,8 @@ TEST(NavigationAddresses, SameAsReported)
     EXPECT_TRUE(SameNavigationAddress("HTTP://Example.Invalid/A", "http://example.invalid/A"));
     EXPECT_TRUE(SameNavigationAddress("prog:Büro Editor", "prog:B%C3%BCro%20Editor"));
     EXPECT_TRUE(SameNavigationAddress("file:///home/k/a b.htm", "file:///home/k/a%20b.htm"));
-    EXPECT_TRUE(SameNavigationAddress("data:text/html,<p>x</p>", "data:text/html,%3Cp%3Ex%3C/p%3E"));
+    EXPECT_TRUE(
+        SameNavigationAddress("data:text/html,<p>x</p>", "data:text/html,%3Cp%3Ex%3C/p%3E"));
     EXPECT_TRUE(SameNavigationAddress("http://a.example/x?q#f", "http://a.example/x?q#f"));
     // Different addresses.
     EXPECT_FALSE(SameNavigationAddress("http://example.invalid/A", "http://example.invalid/a"));

@@ -67,9 +67,9 @@ struct ToolRun {
 };
 
 struct ToolOptions {
-    std::optional<std::string> input;     // fed to the tool's stdin through a pipe
-    std::string outPath;                  // stdout goes here instead of a file in dir
-    std::optional<rlim_t> addressSpace;   // RLIMIT_AS of the tool, bytes
+    std::optional<std::string> input;    // fed to the tool's stdin through a pipe
+    std::string outPath;                 // stdout goes here instead of a file in dir
+    std::optional<rlim_t> addressSpace;  // RLIMIT_AS of the tool, bytes
 };
 
 // Runs the program at path with args, stdout and stderr captured in files
@@ -109,7 +109,8 @@ inline ToolRun RunProgram(const std::string& program, const TempDir& dir,
     if (options.input) {
         close(in[0]);
         // The tool may stop reading early; a broken pipe is no failure here.
-        struct sigaction ignore {}, old {};
+        struct sigaction ignore {
+        }, old{};
         ignore.sa_handler = SIG_IGN;
         sigaction(SIGPIPE, &ignore, &old);
         std::string_view rest = *options.input;

@@ -180,8 +180,7 @@ TEST(LogFileKind, FileUnderLeaseIsRetriedAndWritten)
         if (write(ready[1], &ok, 1) != 1)
             _exit(3);
         char c;
-        while (read(release[0], &c, 1) < 0 && errno == EINTR) {
-        }
+        while (read(release[0], &c, 1) < 0 && errno == EINTR) {}
         _exit(0);
     }
     ASSERT_GT(holder, 0);

@@ -31,15 +31,15 @@ TEST(LogKey, HexToBytesAndDeriveKeyTable)
 {
     const std::vector<KeyCase> cases = {
         {"", "", ""},
-        {"1", "", ""},                                      // odd last digit dropped
+        {"1", "", ""},  // odd last digit dropped
         {"12345678", Bytes({0x12, 0x34, 0x56, 0x78}), Bytes({0xED, 0xCA, 0xAB, 0x84})},
-        {"1A2", Bytes({0x1A}), Bytes({0xE5})},              // odd last digit dropped
+        {"1A2", Bytes({0x1A}), Bytes({0xE5})},  // odd last digit dropped
         {"A1b2C3", Bytes({0xA1, 0xB2, 0xC3}), Bytes({0x5E, 0x4C, 0x3E})},
-        {"zz", Bytes({0x33}), Bytes({0xCC})},               // 'z' gives 0x23 unchecked
-        {" 1", Bytes({0x91}), Bytes({0x6E})},               // ' ' gives 0xC9 unchecked
-        {"g0", Bytes({0x00}), Bytes({0xFF})},               // 'g' gives 0x10, shifted out
+        {"zz", Bytes({0x33}), Bytes({0xCC})},  // 'z' gives 0x23 unchecked
+        {" 1", Bytes({0x91}), Bytes({0x6E})},  // ' ' gives 0xC9 unchecked
+        {"g0", Bytes({0x00}), Bytes({0xFF})},  // 'g' gives 0x10, shifted out
         {"G0", Bytes({0x00}), Bytes({0xFF})},
-        {"FF", Bytes({0xFF}), ""},                          // first derived byte 0x00
+        {"FF", Bytes({0xFF}), ""},  // first derived byte 0x00
         {"0001", Bytes({0x00, 0x01}), Bytes({0xFF, 0xFF})},
         {"00FE12", Bytes({0x00, 0xFE, 0x12}), Bytes({0xFF})},  // derived 0x00 cuts the key
     };
@@ -113,9 +113,9 @@ TEST(LogRecord, ByteForByteAsTheFormatRuleGives)
 TEST(LogRecord, EmptyKeyPinned)
 {
     // A line of 17 bytes: length 11 00 00 00, then each byte ^ position ^ 0xFF.
-    const unsigned char expected[] = {0x11, 0x00, 0x00, 0x00, 0xDD, 0x8A, 0xDF, 0xC7, 0xD9,
-                                      0x8F, 0xDB, 0xC3, 0xD5, 0x97, 0xD7, 0xCF, 0xD1, 0x8A,
-                                      0xD3, 0xFD, 0xE5};
+    const unsigned char expected[] = {0x11, 0x00, 0x00, 0x00, 0xDD, 0x8A, 0xDF,
+                                      0xC7, 0xD9, 0x8F, 0xDB, 0xC3, 0xD5, 0x97,
+                                      0xD7, 0xCF, 0xD1, 0x8A, 0xD3, 0xFD, 0xE5};
     const std::string record = BuildRecord(BuildLogLine("t", "u", "a", "x"), DeriveKey(""));
     EXPECT_EQ(record, std::string(reinterpret_cast<const char*>(expected), sizeof expected));
     // A key text whose first derived byte is 0x00 is the empty key.

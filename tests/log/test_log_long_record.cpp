@@ -54,8 +54,8 @@ std::string EventText(std::size_t size, char seed)
     if (line.size() != 20 + rest.size())
         return ::testing::AssertionFailure()
                << "line of " << line.size() << " bytes, expected " << 20 + rest.size();
-    if (line[0] != '"' || line[3] != '.' || line[6] != '.' || line[11] != ' ' ||
-        line[14] != ':' || line[17] != ':')
+    if (line[0] != '"' || line[3] != '.' || line[6] != '.' || line[11] != ' ' || line[14] != ':' ||
+        line[17] != ':')
         return ::testing::AssertionFailure() << "no time stamp: " << line.substr(0, 20);
     if (line.substr(20) != rest) {
         const auto mismatch = std::mismatch(rest.begin(), rest.end(), line.begin() + 20);
@@ -135,8 +135,8 @@ TEST_F(LogLongRecords, ReaderReadsEveryRecord)
         const std::string& line = decoded.records[i].line;
         ASSERT_GE(line.size(), 2u);
         EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
-        EXPECT_TRUE(IsRecordLine(std::string_view(line).substr(0, line.size() - 2), m_log,
-                                 m_texts[i]))
+        EXPECT_TRUE(
+            IsRecordLine(std::string_view(line).substr(0, line.size() - 2), m_log, m_texts[i]))
             << "record " << i;
     }
 

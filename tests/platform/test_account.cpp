@@ -30,17 +30,24 @@ struct Expected {
 
 std::optional<Expected> FromPasswd(const passwd* pw)
 {
-    if (pw == nullptr) return std::nullopt;
-    return Expected{pw->pw_name, pw->pw_uid, pw->pw_gid, pw->pw_gecos ? pw->pw_gecos : "",
-                    pw->pw_dir ? pw->pw_dir : "", pw->pw_shell ? pw->pw_shell : ""};
+    if (pw == nullptr)
+        return std::nullopt;
+    return Expected{pw->pw_name,
+                    pw->pw_uid,
+                    pw->pw_gid,
+                    pw->pw_gecos ? pw->pw_gecos : "",
+                    pw->pw_dir ? pw->pw_dir : "",
+                    pw->pw_shell ? pw->pw_shell : ""};
 }
 
 // The accounts every test system has, and the one running the test.
 std::vector<std::string> KnownAccountNames()
 {
     std::vector<std::string> names = {"root"};
-    if (::getpwnam("nobody") != nullptr) names.push_back("nobody");
-    if (const passwd* me = ::getpwuid(::getuid())) names.push_back(me->pw_name);
+    if (::getpwnam("nobody") != nullptr)
+        names.push_back("nobody");
+    if (const passwd* me = ::getpwuid(::getuid()))
+        names.push_back(me->pw_name);
     return names;
 }
 
@@ -59,7 +66,8 @@ void ExpectSame(const AccountEntry& entry, const Expected& expected)
 uid_t UnusedUid()
 {
     uid_t uid = 4000000000u;
-    while (::getpwuid(uid) != nullptr) --uid;
+    while (::getpwuid(uid) != nullptr)
+        --uid;
     return uid;
 }
 
@@ -114,7 +122,8 @@ TEST(AccountTest, LookupGivesTheAccountWithItsGroups)
         std::sort(got.begin(), got.end());
         std::sort(groups.begin(), groups.end());
         EXPECT_EQ(got, groups) << name;
-        EXPECT_NE(std::find(info.groups.begin(), info.groups.end(), expected->gid), info.groups.end())
+        EXPECT_NE(std::find(info.groups.begin(), info.groups.end(), expected->gid),
+                  info.groups.end())
             << "the primary group is among the groups of " << name;
     }
 }
@@ -126,7 +135,8 @@ TEST(AccountTest, TrustedOwnersAreRootAndTheEffectiveUser)
     const uid_t other = UnusedUid();
     ASSERT_NE(other, ::geteuid());
     EXPECT_FALSE(IsTrustedOwner(other));
-    if (const passwd* nobody = ::getpwnam("nobody"); nobody != nullptr && nobody->pw_uid != ::geteuid()) {
+    if (const passwd* nobody = ::getpwnam("nobody");
+        nobody != nullptr && nobody->pw_uid != ::geteuid()) {
         EXPECT_FALSE(IsTrustedOwner(nobody->pw_uid));
     }
 }

@@ -28,23 +28,33 @@ using test::StatOf;
 using test::TempDir;
 using test::WriteFile;
 
-IniChange Set(std::string section, std::string key, std::string value) {
+IniChange Set(std::string section, std::string key, std::string value)
+{
     return IniChange{std::move(section), std::move(key), std::move(value)};
 }
-IniChange Delete(std::string section, std::string key) {
+IniChange Delete(std::string section, std::string key)
+{
     return IniChange{std::move(section), std::move(key), std::nullopt};
 }
-IniChange Clear(std::string section) { return IniChange{std::move(section), "", std::nullopt, true}; }
+IniChange Clear(std::string section)
+{
+    return IniChange{std::move(section), "", std::nullopt, true};
+}
 
 // The content that the changes give when written one at a time.
-std::string OneByOne(const TempDir& dir, const std::string& before, const std::vector<IniChange>& changes) {
+std::string OneByOne(const TempDir& dir, const std::string& before,
+                     const std::vector<IniChange>& changes)
+{
     const std::string file = dir.file("one-by-one.ini");
     WriteFile(file, before);
-    for (const IniChange& c : changes) EXPECT_TRUE(IniWriteValues(file, {c}));
+    for (const IniChange& c : changes)
+        EXPECT_TRUE(IniWriteValues(file, {c}));
     return ReadFile(file);
 }
 
-std::string AllAtOnce(const TempDir& dir, const std::string& before, const std::vector<IniChange>& changes) {
+std::string AllAtOnce(const TempDir& dir, const std::string& before,
+                      const std::vector<IniChange>& changes)
+{
     const std::string file = dir.file("batch.ini");
     WriteFile(file, before);
     EXPECT_TRUE(IniWriteValues(file, changes));
@@ -58,11 +68,15 @@ struct BatchCase {
     std::string after;
 };
 
-void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BatchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class IniBatchTest : public ::testing::TestWithParam<BatchCase> {};
 
-TEST_P(IniBatchTest, SameContentAsOneByOne) {
+TEST_P(IniBatchTest, SameContentAsOneByOne)
+{
     TempDir dir;
     const BatchCase& c = GetParam();
     const std::string batch = AllAtOnce(dir, c.before, c.changes);
@@ -70,7 +84,8 @@ TEST_P(IniBatchTest, SameContentAsOneByOne) {
     EXPECT_EQ(batch, OneByOne(dir, c.before, c.changes));
     // Nothing but the two files is left in the directory.
     int entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path()))
+        ++entries;
     EXPECT_EQ(entries, 2);
 }
 
@@ -79,75 +94,127 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BatchCase{"SetDeleteAddAndNewSection",
                   "[A]\nx=1\ny=2\n\n[B]\nk=v\n",
-                  {Set("A", "x", "10"), Delete("a", "Y"), Set("A", "z", "3"), Set("B", "k", "w"), Set("C", "n", "1")},
+                  {Set("A", "x", "10"), Delete("a", "Y"), Set("A", "z", "3"), Set("B", "k", "w"),
+                   Set("C", "n", "1")},
                   "[A]\nx=10\nz=3\n\n[B]\nk=w\n[C]\nn=1\n"},
-        BatchCase{"NewSectionThenMoreKeysIntoIt", "",
-                  {Set("S", "a", "1"), Set("s", "b", "2"), Set("S", "A", "3")}, "[S]\na=3\nb=2\n"},
-        BatchCase{"KeysAtTheEndOfAFileWithoutLineBreak", "[A]\nx=1",
-                  {Set("A", "y", "2"), Set("A", "z", "3"), Delete("A", "x")}, "[A]\ny=2\nz=3"},
-        BatchCase{"NewSectionsAfterAFileWithoutLineBreak", "[A]\rx=1",
-                  {Set("B", "y", "1"), Set("A", "z", "2")}, "[A]\rx=1\rz=2\r[B]\ry=1\r"},
-        BatchCase{"CrLfFile", "[A]\r\nx=1\r\n", {Set("A", "y", "2"), Set("B", "z", "3")},
+        BatchCase{"NewSectionThenMoreKeysIntoIt",
+                  "",
+                  {Set("S", "a", "1"), Set("s", "b", "2"), Set("S", "A", "3")},
+                  "[S]\na=3\nb=2\n"},
+        BatchCase{"KeysAtTheEndOfAFileWithoutLineBreak",
+                  "[A]\nx=1",
+                  {Set("A", "y", "2"), Set("A", "z", "3"), Delete("A", "x")},
+                  "[A]\ny=2\nz=3"},
+        BatchCase{"NewSectionsAfterAFileWithoutLineBreak",
+                  "[A]\rx=1",
+                  {Set("B", "y", "1"), Set("A", "z", "2")},
+                  "[A]\rx=1\rz=2\r[B]\ry=1\r"},
+        BatchCase{"CrLfFile",
+                  "[A]\r\nx=1\r\n",
+                  {Set("A", "y", "2"), Set("B", "z", "3")},
                   "[A]\r\nx=1\r\ny=2\r\n[B]\r\nz=3\r\n"},
-        BatchCase{"ByteOrderMarkOnly", "\xEF\xBB\xBF", {Set("A", "x", "1"), Set("A", "y", "2")},
+        BatchCase{"ByteOrderMarkOnly",
+                  "\xEF\xBB\xBF",
+                  {Set("A", "x", "1"), Set("A", "y", "2")},
                   "\xEF\xBB\xBF[A]\nx=1\ny=2\n"},
         BatchCase{"HistoryReplacedKeepsCommentsAndBlankLines",
                   "[Adressen]\n; Verlauf\nCount=3\n0=a\n1=b\n2=c\n\n[X]\nq=1\n",
                   {Clear("Adressen"), Set("Adressen", "Count", "2"), Set("Adressen", "0", "b"),
                    Set("Adressen", "1", "d")},
                   "[Adressen]\n; Verlauf\nCount=2\n0=b\n1=d\n\n[X]\nq=1\n"},
-        BatchCase{"ClearOnlyTheFirstSectionOfAName", "[A]\nx=1\n[a]\ny=2\n", {Clear("A")}, "[A]\n[a]\ny=2\n"},
-        BatchCase{"ClearAbsentSection", "[A]\nx=1\n", {Clear("B"), Set("A", "x", "2")}, "[A]\nx=2\n"},
-        BatchCase{"ClearThenAddToTheEndOfTheFile", "[A]\nx=1\ny=2", {Clear("A"), Set("A", "z", "3")},
+        BatchCase{"ClearOnlyTheFirstSectionOfAName",
+                  "[A]\nx=1\n[a]\ny=2\n",
+                  {Clear("A")},
+                  "[A]\n[a]\ny=2\n"},
+        BatchCase{
+            "ClearAbsentSection", "[A]\nx=1\n", {Clear("B"), Set("A", "x", "2")}, "[A]\nx=2\n"},
+        BatchCase{"ClearThenAddToTheEndOfTheFile",
+                  "[A]\nx=1\ny=2",
+                  {Clear("A"), Set("A", "z", "3")},
                   "[A]\nz=3\n"},
-        BatchCase{"DuplicateKeysOneAfterTheOther", "[A]\nx=1\nX=2\nx=3\n",
-                  {Delete("A", "x"), Delete("A", "x"), Set("A", "x", "9")}, "[A]\nx=9\n"},
-        BatchCase{"DeleteThenAddAgain", "[A]\nx=1\ny=2\n", {Delete("A", "x"), Set("A", "x", "1")},
+        BatchCase{"DuplicateKeysOneAfterTheOther",
+                  "[A]\nx=1\nX=2\nx=3\n",
+                  {Delete("A", "x"), Delete("A", "x"), Set("A", "x", "9")},
+                  "[A]\nx=9\n"},
+        BatchCase{"DeleteThenAddAgain",
+                  "[A]\nx=1\ny=2\n",
+                  {Delete("A", "x"), Set("A", "x", "1")},
                   "[A]\ny=2\nx=1\n"},
-        BatchCase{"Windows1252FileBecomesUtf8", "[A]\nk=\xE4\n",
-                  {Set("A", "k", "x"), Set("A", "j", "\xC3\xA4")}, "[A]\nk=x\nj=\xC3\xA4\n"},
-        BatchCase{"NamesReadAgainWhenTheFileBecomesUtf8", "[B\xC3\xBCro]\nk=\xE4\n",
+        BatchCase{"Windows1252FileBecomesUtf8",
+                  "[A]\nk=\xE4\n",
+                  {Set("A", "k", "x"), Set("A", "j", "\xC3\xA4")},
+                  "[A]\nk=x\nj=\xC3\xA4\n"},
+        BatchCase{"NamesReadAgainWhenTheFileBecomesUtf8",
+                  "[B\xC3\xBCro]\nk=\xE4\n",
                   // As Windows-1252 the section is "BÃ¼ro"; once the only
                   // other byte is gone, the file is UTF-8 and it is "Büro".
-                  {Delete("B\xC3\x83\xC2\xBCro", "k"), Set("B\xC3\xBCro", "n", "1")}, "[B\xC3\xBCro]\nn=1\n"},
-        BatchCase{"KeyLineTurnsIntoSectionLine", "[A]\n[k=1\nm=2\n",
-                  {Set("A", "[k", "x]"), Set("A", "m", "3")}, "[A]\nm=3\n[k=x]\nm=2\n"},
-        BatchCase{"NewKeyLineReadsAsSectionLine", "[A]\nx=1\n", {Set("A", "[n", "]"), Set("A", "y", "2")},
+                  {Delete("B\xC3\x83\xC2\xBCro", "k"), Set("B\xC3\xBCro", "n", "1")},
+                  "[B\xC3\xBCro]\nn=1\n"},
+        BatchCase{"KeyLineTurnsIntoSectionLine",
+                  "[A]\n[k=1\nm=2\n",
+                  {Set("A", "[k", "x]"), Set("A", "m", "3")},
+                  "[A]\nm=3\n[k=x]\nm=2\n"},
+        BatchCase{"NewKeyLineReadsAsSectionLine",
+                  "[A]\nx=1\n",
+                  {Set("A", "[n", "]"), Set("A", "y", "2")},
                   "[A]\nx=1\ny=2\n[n=]\n"},
-        BatchCase{"CommentLikeKeyIsAddedEachTime", "[A]\n", {Set("A", ";c", "1"), Set("A", ";c", "1")},
+        BatchCase{"CommentLikeKeyIsAddedEachTime",
+                  "[A]\n",
+                  {Set("A", ";c", "1"), Set("A", ";c", "1")},
                   "[A]\n;c=1\n;c=1\n"},
-        BatchCase{"BlankPaddedNamesAreNeverFound", "",
+        BatchCase{"BlankPaddedNamesAreNeverFound",
+                  "",
                   {Set(" S ", " k ", "1"), Set(" S ", " k ", "2"), Set("s", "K", "3")},
                   "[ S ]\nk=3\n[ S ]\n k =2\n"},
         BatchCase{"LineBreaksBecomeBlanks", "", {Set("A\nB", "k\r", "a\r\nb")}, "[A B]\nk =a  b\n"},
-        BatchCase{"StoredValueThenChange", "[A]\nx=\"1\"\n", {Set("A", "x", "1"), Set("A", "x", "2")},
+        BatchCase{"StoredValueThenChange",
+                  "[A]\nx=\"1\"\n",
+                  {Set("A", "x", "1"), Set("A", "x", "2")},
                   "[A]\nx=2\n"},
-        BatchCase{"DeleteAbsentKeysAndSections", "[A]\nx=1\n",
-                  {Delete("A", "y"), Delete("B", "x"), Set("A", "x", "1"), Delete("A", "x")}, "[A]\n"}),
+        BatchCase{"DeleteAbsentKeysAndSections",
+                  "[A]\nx=1\n",
+                  {Delete("A", "y"), Delete("B", "x"), Set("A", "x", "1"), Delete("A", "x")},
+                  "[A]\n"}),
     [](const ::testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
 
 // Random files and random changes, with all the odd lines the rules know:
 // the batch must always give what the changes one by one give.
-TEST(IniBatch, RandomChangesGiveTheSameContentAsOneByOne) {
+TEST(IniBatch, RandomChangesGiveTheSameContentAsOneByOne)
+{
     TempDir dir;
     std::mt19937 rng(20240611);
     auto pick = [&](const std::vector<std::string>& from) { return from[rng() % from.size()]; };
-    const std::vector<std::string> sections = {"A", "a", "B", " A", "B\xC3\xBCro", "B\xFCro", "[x]", ""};
-    const std::vector<std::string> keys = {"k", "K", "x", "0", "1", "Count", "[k", ";c", " k", "\xC3\xA4", "\xE4", ""};
-    const std::vector<std::string> values = {"1", "2", "", "\"1\"", "a]", "\xC3\xA4", "\xE4", "x\ny", "v v"};
+    const std::vector<std::string> sections = {"A",           "a",       "B",   " A",
+                                               "B\xC3\xBCro", "B\xFCro", "[x]", ""};
+    const std::vector<std::string> keys = {"k",  "K",  "x",  "0",        "1",    "Count",
+                                           "[k", ";c", " k", "\xC3\xA4", "\xE4", ""};
+    const std::vector<std::string> values = {"1",        "2",    "",     "\"1\"", "a]",
+                                             "\xC3\xA4", "\xE4", "x\ny", "v v"};
     const std::vector<std::string> eols = {"\n", "\r\n", "\r"};
     for (int round = 0; round < 100; ++round) {
         std::string before = (rng() % 4 == 0) ? "\xEF\xBB\xBF" : "";
         const int lines = static_cast<int>(rng() % 12);
         for (int i = 0; i < lines; ++i) {
             switch (rng() % 6) {
-                case 0: before += "[" + pick(sections) + "]"; break;
-                case 1: case 2: before += pick(keys) + "=" + pick(values).substr(0, 2); break;
-                case 3: before += "; note"; break;
-                case 4: before += (rng() % 2) ? "" : "  "; break;
-                default: before += "k=\xE4"; break;
+            case 0:
+                before += "[" + pick(sections) + "]";
+                break;
+            case 1:
+            case 2:
+                before += pick(keys) + "=" + pick(values).substr(0, 2);
+                break;
+            case 3:
+                before += "; note";
+                break;
+            case 4:
+                before += (rng() % 2) ? "" : "  ";
+                break;
+            default:
+                before += "k=\xE4";
+                break;
             }
-            if (i + 1 < lines || rng() % 2) before += pick(eols);
+            if (i + 1 < lines || rng() % 2)
+                before += pick(eols);
         }
         std::vector<IniChange> changes;
         const int count = 1 + static_cast<int>(rng() % 8);
@@ -161,11 +228,13 @@ TEST(IniBatch, RandomChangesGiveTheSameContentAsOneByOne) {
                 changes.push_back(Set(pick(sections), pick(keys), pick(values)));
         }
         const std::string batch = AllAtOnce(dir, before, changes);
-        ASSERT_EQ(batch, OneByOne(dir, before, changes)) << "round " << round << ", file:\n" << before;
+        ASSERT_EQ(batch, OneByOne(dir, before, changes)) << "round " << round << ", file:\n"
+                                                         << before;
     }
 }
 
-TEST(IniBatch, ChangesThatChangeNothingLeaveTheFileUntouched) {
+TEST(IniBatch, ChangesThatChangeNothingLeaveTheFileUntouched)
+{
     TempDir dir;
     const std::string file = dir.file("u.ini");
     const std::string content = "[A]\r\nx = 1\r\ny=2\r\n[Adressen]\r\nCount=2\r\n0=a\r\n1=b\r\n";
@@ -173,9 +242,10 @@ TEST(IniBatch, ChangesThatChangeNothingLeaveTheFileUntouched) {
     const timespec old[2] = {{1'000'000'000, 5}, {1'000'000'000, 5}};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
     const struct stat before = StatOf(file);
-    EXPECT_TRUE(IniWriteValues(file, {Set("a", "X", "1"), Delete("A", "z"), Delete("C", "x"), Set("A", "y", "3"),
-                                      Set("A", "y", "2"), Clear("Adressen"), Set("Adressen", "Count", "2"),
-                                      Set("Adressen", "0", "a"), Set("Adressen", "1", "b")}));
+    EXPECT_TRUE(IniWriteValues(
+        file, {Set("a", "X", "1"), Delete("A", "z"), Delete("C", "x"), Set("A", "y", "3"),
+               Set("A", "y", "2"), Clear("Adressen"), Set("Adressen", "Count", "2"),
+               Set("Adressen", "0", "a"), Set("Adressen", "1", "b")}));
     EXPECT_TRUE(IniWriteValues(file, {}));
     const struct stat after = StatOf(file);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -189,18 +259,23 @@ TEST(IniBatch, ChangesThatChangeNothingLeaveTheFileUntouched) {
     EXPECT_FALSE(fs::exists(dir.file("none.ini")));
 }
 
-TEST(IniBatch, LargeHistoryIsReplacedInOneWrite) {
+TEST(IniBatch, LargeHistoryIsReplacedInOneWrite)
+{
     TempDir dir;
     const std::string file = dir.file("h.ini");
     constexpr int kOld = 30000;
     constexpr int kNew = 20000;
-    std::string content = "[Allgemein]\nDarstellung=1\n[Adressen]\nCount=" + std::to_string(kOld) + "\n";
-    for (int i = 0; i < kOld; ++i) content += std::to_string(i) + "=http://old/" + std::to_string(i) + "\n";
+    std::string content =
+        "[Allgemein]\nDarstellung=1\n[Adressen]\nCount=" + std::to_string(kOld) + "\n";
+    for (int i = 0; i < kOld; ++i)
+        content += std::to_string(i) + "=http://old/" + std::to_string(i) + "\n";
     content += "[Explorer]\nTeiler=50\n";
     WriteFile(file, content);
 
-    std::vector<IniChange> changes = {Clear("Adressen"), Set("Adressen", "Count", std::to_string(kNew))};
-    std::string expected = "[Allgemein]\nDarstellung=1\n[Adressen]\nCount=" + std::to_string(kNew) + "\n";
+    std::vector<IniChange> changes = {Clear("Adressen"),
+                                      Set("Adressen", "Count", std::to_string(kNew))};
+    std::string expected =
+        "[Allgemein]\nDarstellung=1\n[Adressen]\nCount=" + std::to_string(kNew) + "\n";
     for (int i = 0; i < kNew; ++i) {
         changes.push_back(Set("Adressen", std::to_string(i), "file:///new/" + std::to_string(i)));
         expected += std::to_string(i) + "=file:///new/" + std::to_string(i) + "\n";
@@ -208,13 +283,15 @@ TEST(IniBatch, LargeHistoryIsReplacedInOneWrite) {
     expected += "[Explorer]\nTeiler=50\n";
     ASSERT_TRUE(IniWriteValues(file, changes));
     EXPECT_EQ(ReadFile(file), expected);
-    EXPECT_EQ(IniReadValue(file, "Adressen", std::to_string(kNew - 1)), "file:///new/" + std::to_string(kNew - 1));
+    EXPECT_EQ(IniReadValue(file, "Adressen", std::to_string(kNew - 1)),
+              "file:///new/" + std::to_string(kNew - 1));
     EXPECT_EQ(IniReadValue(file, "Adressen", std::to_string(kNew)), std::nullopt);
 }
 
 // A writer killed at any moment leaves the old file or the new one, never
 // a mix and never a part.
-TEST(IniBatch, KilledWriterLeavesOldOrNewContent) {
+TEST(IniBatch, KilledWriterLeavesOldOrNewContent)
+{
     TempDir dir;
     const std::string file = dir.file("k.ini");
     const std::string big(1 << 20, 'a');
@@ -222,13 +299,15 @@ TEST(IniBatch, KilledWriterLeavesOldOrNewContent) {
     auto contentWith = [](const std::string& v, int n) {
         return "[S]\nbig=" + v + "\nn=" + std::to_string(n) + "\nm=" + std::to_string(n) + "\n";
     };
-    ASSERT_TRUE(IniWriteValues(file, {Set("S", "big", big), Set("S", "n", "0"), Set("S", "m", "0")}));
+    ASSERT_TRUE(
+        IniWriteValues(file, {Set("S", "big", big), Set("S", "n", "0"), Set("S", "m", "0")}));
     std::mt19937 rng(7);
     for (int round = 0; round < 25; ++round) {
         const pid_t pid = test::StartChild([&] {
             for (int i = 1;; ++i)
-                if (!IniWriteValues(file, {Set("S", "big", i % 2 ? other : big), Set("S", "n", std::to_string(i)),
-                                           Set("S", "m", std::to_string(i))}))
+                if (!IniWriteValues(
+                        file, {Set("S", "big", i % 2 ? other : big),
+                               Set("S", "n", std::to_string(i)), Set("S", "m", std::to_string(i))}))
                     return 1;
         });
         ASSERT_GT(pid, 0);
@@ -244,7 +323,8 @@ TEST(IniBatch, KilledWriterLeavesOldOrNewContent) {
     }
 }
 
-TEST(IniBatch, BatchesOfTwoProcessesBothLand) {
+TEST(IniBatch, BatchesOfTwoProcessesBothLand)
+{
     TempDir dir;
     const std::string file = dir.file("two.ini");
     std::vector<pid_t> children;
@@ -253,17 +333,21 @@ TEST(IniBatch, BatchesOfTwoProcessesBothLand) {
             for (int b = 0; b < 25; ++b) {
                 std::vector<IniChange> batch;
                 for (int k = 0; k < 4; ++k)
-                    batch.push_back(Set("P" + std::to_string(p), std::to_string(b * 4 + k), std::to_string(b)));
+                    batch.push_back(
+                        Set("P" + std::to_string(p), std::to_string(b * 4 + k), std::to_string(b)));
                 batch.push_back(Set("Both", "last" + std::to_string(p), std::to_string(b)));
-                if (!IniWriteValues(file, batch)) return 1;
+                if (!IniWriteValues(file, batch))
+                    return 1;
             }
             return 0;
         }));
     }
-    for (pid_t pid : children) EXPECT_EQ(test::WaitChild(pid), 0);
+    for (pid_t pid : children)
+        EXPECT_EQ(test::WaitChild(pid), 0);
     for (int p = 0; p < 2; ++p) {
         for (int k = 0; k < 100; ++k)
-            EXPECT_EQ(IniReadValue(file, "P" + std::to_string(p), std::to_string(k)), std::to_string(k / 4))
+            EXPECT_EQ(IniReadValue(file, "P" + std::to_string(p), std::to_string(k)),
+                      std::to_string(k / 4))
                 << p << "/" << k;
         EXPECT_EQ(IniReadValue(file, "Both", "last" + std::to_string(p)), "24");
     }

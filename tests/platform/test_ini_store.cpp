@@ -32,7 +32,8 @@ using test::TempDir;
 using test::WriteFile;
 
 // Sets the modification time to a fixed moment in the past (seconds, ns).
-void SetMtime(const std::string& path, time_t sec, long nsec) {
+void SetMtime(const std::string& path, time_t sec, long nsec)
+{
     timespec times[2] = {{sec, nsec}, {sec, nsec}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
@@ -48,11 +49,15 @@ struct ReadCase {
     std::optional<std::string> expected;
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class IniReadTest : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(IniReadTest, ReadsLikeWin32) {
+TEST_P(IniReadTest, ReadsLikeWin32)
+{
     TempDir dir;
     const ReadCase& c = GetParam();
     const std::string file = dir.file("test.ini");
@@ -66,11 +71,15 @@ using std::string_literals::operator""s;
 INSTANTIATE_TEST_SUITE_P(
     Rules, IniReadTest,
     ::testing::Values(
-        ReadCase{"SectionCaseInsensitive", "[Allgemein]\nDarstellung=0\n", "ALLGEMEIN", "darstellung", "0"},
-        ReadCase{"UmlautCaseSensitive", "[B\xC3\xBCro]\n\xC3\x84=1\n", "B\xC3\x9CRO", "\xC3\x84", kAbsent},
-        ReadCase{"UmlautKeyCaseSensitive", "[B\xC3\xBCro]\n\xC3\x84=1\n", "b\xC3\xBCRO", "\xC3\xA4", kAbsent},
+        ReadCase{"SectionCaseInsensitive", "[Allgemein]\nDarstellung=0\n", "ALLGEMEIN",
+                 "darstellung", "0"},
+        ReadCase{"UmlautCaseSensitive", "[B\xC3\xBCro]\n\xC3\x84=1\n", "B\xC3\x9CRO", "\xC3\x84",
+                 kAbsent},
+        ReadCase{"UmlautKeyCaseSensitive", "[B\xC3\xBCro]\n\xC3\x84=1\n", "b\xC3\xBCRO", "\xC3\xA4",
+                 kAbsent},
         ReadCase{"UmlautExact", "[B\xC3\xBCro]\n\xC3\x84=1\n", "b\xC3\xBCRO", "\xC3\x84", "1"},
-        ReadCase{"BlanksAroundNameAndValue", "[S]\n  Key \t=  some value \t\n", "S", "key", "some value"},
+        ReadCase{"BlanksAroundNameAndValue", "[S]\n  Key \t=  some value \t\n", "S", "key",
+                 "some value"},
         ReadCase{"BlanksInsideNameCount", "[S]\nMy Key=1\n", "S", "MyKey", kAbsent},
         ReadCase{"BlanksInsideNameFound", "[S]\nMy Key=1\n", "S", "my key", "1"},
         ReadCase{"OuterQuotesRemoved", "[S]\nK=\"a\"b\"\n", "S", "K", "a\"b"},
@@ -107,20 +116,30 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"MixedEndings", "[S]\rA=1\r\nB=2\nC=3", "S", "C", "3"},
         ReadCase{"NoFinalLineBreak", "[S]\nA=1", "S", "A", "1"},
         ReadCase{"Bom", "\xEF\xBB\xBF[S]\nA=1\n", "S", "A", "1"},
-        ReadCase{"BomOnlyAtStart", "\xEF\xBB\xBF[S]\n\xEF\xBB\xBF" "A=1\n", "S", "A", kAbsent},
+        ReadCase{"BomOnlyAtStart",
+                 "\xEF\xBB\xBF[S]\n\xEF\xBB\xBF"
+                 "A=1\n",
+                 "S", "A", kAbsent},
         ReadCase{"NulCutsValue", "[S]\nK=ab\0cd\n"s, "S", "K", "ab"},
-        ReadCase{"Utf8Value", "[S]\nK=Gr\xC3\xBC\xC3\x9F" "e\n", "S", "K", "Gr\xC3\xBC\xC3\x9F" "e"},
+        ReadCase{"Utf8Value",
+                 "[S]\nK=Gr\xC3\xBC\xC3\x9F"
+                 "e\n",
+                 "S", "K",
+                 "Gr\xC3\xBC\xC3\x9F"
+                 "e"},
         ReadCase{"Windows1252", "[B\xFCro]\nName=M\xFCller \x80 \x84x\x93\n", "B\xC3\xBCro", "name",
                  "M\xC3\xBCller \xE2\x82\xAC \xE2\x80\x9Ex\xE2\x80\x9C"},
         ReadCase{"Windows1252Unassigned", "[S]\nK=\x81\xE4\n", "S", "K", "\xC2\x81\xC3\xA4"}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 // Reading many keys at once gives what reading each one gives.
-TEST(IniStoreRead, SeveralKeysAtOnceReadLikeOneByOne) {
+TEST(IniStoreRead, SeveralKeysAtOnceReadLikeOneByOne)
+{
     test::TempDir dir;
     const std::string file = dir.file("p.ini");
-    test::WriteFile(file, "[Adressen]\nCount=3\n0=a\n0=second\n 1 = \"b\" \n[adressen]\n2=later section\n"
-                          "[Other]\n2=x\n");
+    test::WriteFile(file,
+                    "[Adressen]\nCount=3\n0=a\n0=second\n 1 = \"b\" \n[adressen]\n2=later section\n"
+                    "[Other]\n2=x\n");
     const std::vector<std::string> keys = {"0", "1", "2", "COUNT", "count", "", "x"};
     for (const char* section : {"Adressen", "ADRESSEN", "Other", "None"}) {
         SCOPED_TRACE(section);
@@ -133,7 +152,8 @@ TEST(IniStoreRead, SeveralKeysAtOnceReadLikeOneByOne) {
               std::vector<std::optional<std::string>>(keys.size()));
 }
 
-TEST(IniStoreRead, MissingFileOrDirectory) {
+TEST(IniStoreRead, MissingFileOrDirectory)
+{
     TempDir dir;
     EXPECT_EQ(IniReadValue(dir.file("none.ini"), "S", "K"), std::nullopt);
     EXPECT_EQ(IniReadValue(dir.file("no/such/dir.ini"), "S", "K"), std::nullopt);
@@ -141,7 +161,8 @@ TEST(IniStoreRead, MissingFileOrDirectory) {
     EXPECT_EQ(IniReadValue(dir.path().string(), "S", "K"), std::nullopt);  // a directory
 }
 
-TEST(IniStoreRead, FifoDoesNotBlock) {
+TEST(IniStoreRead, FifoDoesNotBlock)
+{
     TempDir dir;
     const std::string fifo = dir.file("pipe.ini");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -154,16 +175,19 @@ TEST(IniStoreRead, FifoDoesNotBlock) {
 
 using Listed = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
-Listed ListOf(const std::string& file) {
+Listed ListOf(const std::string& file)
+{
     Listed out;
     const auto sections = IniListSections(file);
     EXPECT_TRUE(sections.has_value()) << file;
     if (sections)
-        for (const IniSectionKeys& s : *sections) out.emplace_back(s.name, s.keys);
+        for (const IniSectionKeys& s : *sections)
+            out.emplace_back(s.name, s.keys);
     return out;
 }
 
-TEST(IniStoreList, SectionsAndKeysInFileOrderWithTheReadRules) {
+TEST(IniStoreList, SectionsAndKeysInFileOrderWithTheReadRules)
+{
     TempDir dir;
     const std::string file = dir.file("l.ini");
     WriteFile(file,
@@ -173,14 +197,14 @@ TEST(IniStoreList, SectionsAndKeysInFileOrderWithTheReadRules) {
               " Darstellung = 0\r\n"
               "; Kommentar=1\r\n"
               "darstellung=1\r"
-              "[Init=\n"          // no ']': a key line of Allgemein
+              "[Init=\n"  // no ']': a key line of Allgemein
               "\n"
               "=leer\n"
               "ohne Gleich\n"
               "[prog:a]]\n"
               "[]\n"
               "k\t=v\n"
-              "[ALLGEMEIN]\n"       // later section of the same name
+              "[ALLGEMEIN]\n"  // later section of the same name
               "Vollbild=1\n");
     const Listed expected = {
         {"Allgemein", {"Darstellung", "[Init", ""}},
@@ -195,7 +219,8 @@ TEST(IniStoreList, SectionsAndKeysInFileOrderWithTheReadRules) {
     EXPECT_EQ(IniReadValue(file, "Allgemein", "Vollbild"), std::nullopt);
 }
 
-TEST(IniStoreList, Windows1252NamesComeBackAsUtf8) {
+TEST(IniStoreList, Windows1252NamesComeBackAsUtf8)
+{
     TempDir dir;
     const std::string file = dir.file("w.ini");
     WriteFile(file, "[B\xFCro]\n\xC4nderung=1\n");
@@ -203,13 +228,15 @@ TEST(IniStoreList, Windows1252NamesComeBackAsUtf8) {
     EXPECT_EQ(ListOf(file), expected);
 }
 
-TEST(IniStoreList, EmptyFileHasNoSections) {
+TEST(IniStoreList, EmptyFileHasNoSections)
+{
     TempDir dir;
     WriteFile(dir.file("e.ini"), "");
     EXPECT_EQ(ListOf(dir.file("e.ini")), Listed{});
 }
 
-TEST(IniStoreList, UnreadableFileGivesNothing) {
+TEST(IniStoreList, UnreadableFileGivesNothing)
+{
     TempDir dir;
     EXPECT_EQ(IniListSections(dir.file("none.ini")), std::nullopt);
     EXPECT_EQ(IniListSections(dir.path().string()), std::nullopt);  // a directory
@@ -221,7 +248,8 @@ TEST(IniStoreList, UnreadableFileGivesNothing) {
 // ---------------------------------------------------------------------------
 // Cache
 
-TEST(IniStoreCache, SameSizeEditInPlaceIsSeen) {
+TEST(IniStoreCache, SameSizeEditInPlaceIsSeen)
+{
     TempDir dir;
     const std::string file = dir.file("c.ini");
     // Repeated in-place edits in quick succession: same size, same inode,
@@ -230,14 +258,16 @@ TEST(IniStoreCache, SameSizeEditInPlaceIsSeen) {
         const std::string v = std::to_string(10 + i);
         {
             std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-            if (!f) f.open(file, std::ios::out | std::ios::binary);
+            if (!f)
+                f.open(file, std::ios::out | std::ios::binary);
             f << "[S]\nK=" << v << "\n";
         }
         EXPECT_EQ(IniReadValue(file, "S", "K"), v) << "edit " << i;
     }
 }
 
-TEST(IniStoreCache, OnlyNanosecondsOfMtimeDiffer) {
+TEST(IniStoreCache, OnlyNanosecondsOfMtimeDiffer)
+{
     TempDir dir;
     const std::string file = dir.file("c.ini");
     WriteFile(file, "[S]\nK=aaa\n");
@@ -254,7 +284,8 @@ TEST(IniStoreCache, OnlyNanosecondsOfMtimeDiffer) {
     EXPECT_EQ(IniReadValue(file, "S", "K"), "bbb");
 }
 
-TEST(IniStoreCache, ReplacedFileIsSeen) {
+TEST(IniStoreCache, ReplacedFileIsSeen)
+{
     TempDir dir;
     const std::string file = dir.file("c.ini");
     const std::string other = dir.file("other.ini");
@@ -269,7 +300,8 @@ TEST(IniStoreCache, ReplacedFileIsSeen) {
     EXPECT_EQ(IniReadValue(file, "S", "K"), std::nullopt);
 }
 
-TEST(IniStoreCache, OwnWriteIsSeenAtOnce) {
+TEST(IniStoreCache, OwnWriteIsSeenAtOnce)
+{
     TempDir dir;
     const std::string file = dir.file("c.ini");
     for (int i = 0; i < 10; ++i) {
@@ -280,7 +312,8 @@ TEST(IniStoreCache, OwnWriteIsSeenAtOnce) {
     EXPECT_EQ(IniReadValue(file, "S", "K"), std::nullopt);
 }
 
-TEST(IniStoreCache, ConcurrentReadersAndWriter) {
+TEST(IniStoreCache, ConcurrentReadersAndWriter)
+{
     TempDir dir;
     const std::string file = dir.file("c.ini");
     ASSERT_TRUE(IniWriteValue(file, "S", "K", "0"));
@@ -291,13 +324,16 @@ TEST(IniStoreCache, ConcurrentReadersAndWriter) {
         readers.emplace_back([&] {
             while (!stop) {
                 auto v = IniReadValue(file, "S", "K");
-                if (!v || v->empty() || v->find_first_not_of("0123456789") != std::string::npos) ++bad;
+                if (!v || v->empty() || v->find_first_not_of("0123456789") != std::string::npos)
+                    ++bad;
             }
         });
     }
-    for (int i = 1; i <= 30; ++i) ASSERT_TRUE(IniWriteValue(file, "S", "K", std::to_string(i)));
+    for (int i = 1; i <= 30; ++i)
+        ASSERT_TRUE(IniWriteValue(file, "S", "K", std::to_string(i)));
     stop = true;
-    for (auto& t : readers) t.join();
+    for (auto& t : readers)
+        t.join();
     EXPECT_EQ(bad, 0);
     EXPECT_EQ(IniReadValue(file, "S", "K"), "30");
 }
@@ -314,55 +350,69 @@ struct WriteCase {
     std::string after;
 };
 
-void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WriteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class IniWriteTest : public ::testing::TestWithParam<WriteCase> {};
 
-TEST_P(IniWriteTest, ChangesOnlyTheConcernedLine) {
+TEST_P(IniWriteTest, ChangesOnlyTheConcernedLine)
+{
     TempDir dir;
     const WriteCase& c = GetParam();
     const std::string file = dir.file("w.ini");
-    if (c.before != "<none>") WriteFile(file, c.before);
+    if (c.before != "<none>")
+        WriteFile(file, c.before);
     ASSERT_TRUE(IniWriteValue(file, c.section, c.key, c.value));
     EXPECT_EQ(ReadFile(file), c.after);
     // Only the file itself is left in the directory (no temporary file).
     int entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path()))
+        ++entries;
     EXPECT_EQ(entries, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, IniWriteTest,
     ::testing::Values(
-        WriteCase{"NewFile", "<none>", "Allgemein", "Darstellung", "0", "[Allgemein]\nDarstellung=0\n"},
+        WriteCase{"NewFile", "<none>", "Allgemein", "Darstellung", "0",
+                  "[Allgemein]\nDarstellung=0\n"},
         WriteCase{"EmptyFile", "", "A", "k", "v", "[A]\nk=v\n"},
         WriteCase{"ChangeKeepsEverythingElse",
-                  "\xEF\xBB\xBF; head\r\n[A]\r\n; c\r\n  Key = old ; x\r\nkey=dup\r\n\r\n[B]\r\nKey=b\r\n",
+                  "\xEF\xBB\xBF; head\r\n[A]\r\n; c\r\n  Key = old ; "
+                  "x\r\nkey=dup\r\n\r\n[B]\r\nKey=b\r\n",
                   "a", "KEY", "new",
                   "\xEF\xBB\xBF; head\r\n[A]\r\n; c\r\nKey=new\r\nkey=dup\r\n\r\n[B]\r\nKey=b\r\n"},
         WriteCase{"ChangeLastLineWithoutBreak", "[A]\nk=1", "A", "k", "22", "[A]\nk=22"},
-        WriteCase{"ChangeInFirstSectionOnly", "[A]\nk=1\n[A]\nk=2\n", "A", "k", "3", "[A]\nk=3\n[A]\nk=2\n"},
-        WriteCase{"NewKeyAfterLastNonBlankLine", "[A]\nx=1\n; note\n\n\n[B]\ny=2\n[A]\nz=3\n", "A", "new", "v",
-                  "[A]\nx=1\n; note\nnew=v\n\n\n[B]\ny=2\n[A]\nz=3\n"},
+        WriteCase{"ChangeInFirstSectionOnly", "[A]\nk=1\n[A]\nk=2\n", "A", "k", "3",
+                  "[A]\nk=3\n[A]\nk=2\n"},
+        WriteCase{"NewKeyAfterLastNonBlankLine", "[A]\nx=1\n; note\n\n\n[B]\ny=2\n[A]\nz=3\n", "A",
+                  "new", "v", "[A]\nx=1\n; note\nnew=v\n\n\n[B]\ny=2\n[A]\nz=3\n"},
         WriteCase{"NewKeyHeaderOnly", "[A]\n\n[B]\n", "A", "k", "v", "[A]\nk=v\n\n[B]\n"},
         WriteCase{"NewKeyHeaderAtEndWithoutBreak", "[A]", "A", "k", "v", "[A]\nk=v"},
         WriteCase{"NewKeyCrOnly", "[A]\rx=1\r", "A", "y", "2", "[A]\rx=1\ry=2\r"},
-        WriteCase{"NewKeyCrLf", "[A]\r\nx=1\r\n[B]\r\n", "A", "y", "2", "[A]\r\nx=1\r\ny=2\r\n[B]\r\n"},
+        WriteCase{"NewKeyCrLf", "[A]\r\nx=1\r\n[B]\r\n", "A", "y", "2",
+                  "[A]\r\nx=1\r\ny=2\r\n[B]\r\n"},
         WriteCase{"NewSectionAtEnd", "[A]\nx=1\n\n", "B", "k", "v", "[A]\nx=1\n\n[B]\nk=v\n"},
-        WriteCase{"NewSectionNoFinalBreak", "[A]\r\nx=1", "B", "k", "v", "[A]\r\nx=1\r\n[B]\r\nk=v\r\n"},
+        WriteCase{"NewSectionNoFinalBreak", "[A]\r\nx=1", "B", "k", "v",
+                  "[A]\r\nx=1\r\n[B]\r\nk=v\r\n"},
         WriteCase{"NewSectionBomOnly", "\xEF\xBB\xBF", "B", "k", "v", "\xEF\xBB\xBF[B]\nk=v\n"},
         WriteCase{"NewSectionAfterTextWithoutSection", "x=1\n", "B", "x", "2", "x=1\n[B]\nx=2\n"},
         WriteCase{"DeleteKey", "[A]\nx=1\ny=2\n", "A", "x", std::nullopt, "[A]\ny=2\n"},
         WriteCase{"DeleteLastKeyKeepsHeader", "[A]\r\nx=1\r\n", "A", "X", std::nullopt, "[A]\r\n"},
         WriteCase{"DeleteLineWithoutBreak", "[A]\nx=1\ny=2", "A", "y", std::nullopt, "[A]\nx=1\n"},
-        WriteCase{"DeleteFirstOfDuplicates", "[A]\nx=1\nx=2\n", "A", "x", std::nullopt, "[A]\nx=2\n"},
+        WriteCase{"DeleteFirstOfDuplicates", "[A]\nx=1\nx=2\n", "A", "x", std::nullopt,
+                  "[A]\nx=2\n"},
         WriteCase{"DeleteAbsentKey", "[A]\nx=1", "A", "y", std::nullopt, "[A]\nx=1"},
         WriteCase{"DeleteInAbsentSection", "[A]\nx=1", "B", "x", std::nullopt, "[A]\nx=1"},
-        WriteCase{"ValueLineBreaksBecomeBlanks", "[A]\n", "A", "x", "a\nb\r\nc\rd", "[A]\nx=a b  c d\n"},
+        WriteCase{"ValueLineBreaksBecomeBlanks", "[A]\n", "A", "x", "a\nb\r\nc\rd",
+                  "[A]\nx=a b  c d\n"},
         WriteCase{"NamesLineBreaksBecomeBlanks", "", "A\nB", "k\r", "v", "[A B]\nk =v\n"},
         WriteCase{"KeySpellingKept", "[a]\nKEY=1\n", "A", "key", "2", "[a]\nKEY=2\n"},
         WriteCase{"EmptyValue", "[A]\nx=1\n", "A", "x", "", "[A]\nx=\n"},
-        WriteCase{"Utf8Value", "[A]\n", "A", "x", "\xC3\xA4\xE2\x82\xAC", "[A]\nx=\xC3\xA4\xE2\x82\xAC\n"},
+        WriteCase{"Utf8Value", "[A]\n", "A", "x", "\xC3\xA4\xE2\x82\xAC",
+                  "[A]\nx=\xC3\xA4\xE2\x82\xAC\n"},
         WriteCase{"MalformedValueIntoUtf8File", "[A]\nu=\xC3\xA4\n", "A", "x", "\xE4",
                   "[A]\nu=\xC3\xA4\nx=\xC3\xA4\n"},
         WriteCase{"Windows1252FileStaysWindows1252", "[B\xFCro]\nName=x\n", "b\xC3\xBCro", "Name",
@@ -371,7 +421,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "[A]\nk=\xE4\n[\xDC]\n\xE4=1\n"}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
-TEST(IniStoreWrite, StoredValueLeavesFileUntouched) {
+TEST(IniStoreWrite, StoredValueLeavesFileUntouched)
+{
     TempDir dir;
     const std::string file = dir.file("u.ini");
     const std::string content = "[A]\r\n  X = \"v 1\"  \r\nY=\r\n";
@@ -392,7 +443,8 @@ TEST(IniStoreWrite, StoredValueLeavesFileUntouched) {
     EXPECT_FALSE(fs::exists(dir.file("none.ini")));
 }
 
-TEST(IniStoreWrite, ReadOnlyFileIsNotReplaced) {
+TEST(IniStoreWrite, ReadOnlyFileIsNotReplaced)
+{
     TempDir dir;
     const std::string file = dir.file("ro.ini");
     WriteFile(file, "[A]\nx=1\n");
@@ -406,11 +458,13 @@ TEST(IniStoreWrite, ReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(StatOf(file).st_mode & 07777, 0444u);
     EXPECT_EQ(IniReadValue(file, "A", "x"), "1");
     int entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path()))
+        ++entries;
     EXPECT_EQ(entries, 1);
 }
 
-TEST(IniStoreWrite, MissingDirectoryFails) {
+TEST(IniStoreWrite, MissingDirectoryFails)
+{
     TempDir dir;
     const std::string file = dir.file("missing/p.ini");
     EXPECT_FALSE(IniWriteValue(file, "A", "x", "1"));
@@ -418,7 +472,8 @@ TEST(IniStoreWrite, MissingDirectoryFails) {
     EXPECT_FALSE(IniWriteValue("", "A", "x", "1"));
 }
 
-TEST(IniStoreWrite, PermissionsAndLinkKept) {
+TEST(IniStoreWrite, PermissionsAndLinkKept)
+{
     TempDir dir;
     const std::string file = dir.file("p.ini");
     WriteFile(file, "[A]\nx=1\n");
@@ -435,7 +490,8 @@ TEST(IniStoreWrite, PermissionsAndLinkKept) {
     EXPECT_EQ(StatOf(file).st_mode & 07777, 0640u);
 }
 
-TEST(IniStoreWrite, NewFileFollowsUmask) {
+TEST(IniStoreWrite, NewFileFollowsUmask)
+{
     TempDir dir;
     const std::string file = dir.file("n.ini");
     const mode_t old = ::umask(027);
@@ -448,12 +504,14 @@ TEST(IniStoreWrite, NewFileFollowsUmask) {
 // ---------------------------------------------------------------------------
 // Bad input
 
-TEST(IniStoreBadInput, RandomBytesAndNulBytes) {
+TEST(IniStoreBadInput, RandomBytesAndNulBytes)
+{
     TempDir dir;
     const std::string file = dir.file("r.ini");
     std::mt19937 rng(12345);
     std::string bytes(1 << 20, '\0');
-    for (char& c : bytes) c = static_cast<char>(rng() & 0xFF);
+    for (char& c : bytes)
+        c = static_cast<char>(rng() & 0xFF);
     // Some structure among the noise, NULs included.
     bytes += "\n[Known]\nKey=va\0lue\n"s + std::string(1000, '\0') + "\n[Zz]\n";
     WriteFile(file, bytes);
@@ -465,16 +523,17 @@ TEST(IniStoreBadInput, RandomBytesAndNulBytes) {
     EXPECT_EQ(IniReadValue(file, "Zz", "new"), "x");
     // Everything else kept byte for byte.
     const std::size_t firstBreak = bytes.find_first_of("\r\n");
-    const std::string eol = bytes[firstBreak] == '\n'                ? "\n"
+    const std::string eol = bytes[firstBreak] == '\n'                   ? "\n"
                             : bytes.compare(firstBreak, 2, "\r\n") == 0 ? "\r\n"
-                                                                       : "\r";
+                                                                        : "\r";
     std::string expected = bytes;
     expected.replace(expected.find("Key=va"), 10, "Key=fine");
     expected += "new=x" + eol;
     EXPECT_EQ(ReadFile(file), expected);
 }
 
-TEST(IniStoreBadInput, FiftyMegabyteFile) {
+TEST(IniStoreBadInput, FiftyMegabyteFile)
+{
     TempDir dir;
     const std::string file = dir.file("big.ini");
     const std::size_t big = 50u << 20;
@@ -494,7 +553,8 @@ TEST(IniStoreBadInput, FiftyMegabyteFile) {
     EXPECT_EQ(StatOf(file).st_size, static_cast<off_t>(big + 18));
 }
 
-TEST(IniStoreBadInput, ManyLineBreaks) {
+TEST(IniStoreBadInput, ManyLineBreaks)
+{
     TempDir dir;
     const std::string file = dir.file("lines.ini");
     WriteFile(file, "[S]\n" + std::string(5u << 20, '\n') + "k=1\n" + std::string(1u << 20, '\r'));

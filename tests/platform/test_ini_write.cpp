@@ -33,29 +33,36 @@ using test::StatOf;
 using test::TempDir;
 using test::WriteFile;
 
-int EntriesIn(const std::string& dir) {
+int EntriesIn(const std::string& dir)
+{
     int entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir))
+        ++entries;
     return entries;
 }
 
-IniChange Set(std::string section, std::string key, std::string value) {
+IniChange Set(std::string section, std::string key, std::string value)
+{
     return IniChange{std::move(section), std::move(key), std::move(value)};
 }
 
 // Runs fn as an unprivileged user: as root in a child process that has
 // become "nobody", otherwise here. Returns fn's result, or 100 when the
 // account cannot be changed.
-int AsUnprivileged(const std::function<int()>& fn) {
-    if (::geteuid() != 0) return fn();
+int AsUnprivileged(const std::function<int()>& fn)
+{
+    if (::geteuid() != 0)
+        return fn();
     return test::RunInChild(fn, test::Nobody());
 }
 
 // ---------------------------------------------------------------------------
 // Rewriting in place
 
-TEST(IniStoreInPlace, WritableFileInReadOnlyDirectory) {
-    if (::geteuid() == 0 && !test::Nobody()) GTEST_SKIP() << "no account \"nobody\" to write as";
+TEST(IniStoreInPlace, WritableFileInReadOnlyDirectory)
+{
+    if (::geteuid() == 0 && !test::Nobody())
+        GTEST_SKIP() << "no account \"nobody\" to write as";
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const std::string locked = dir.file("locked");
@@ -67,8 +74,10 @@ TEST(IniStoreInPlace, WritableFileInReadOnlyDirectory) {
     const ino_t ino = StatOf(file).st_ino;
 
     const int result = AsUnprivileged([&] {
-        if (!IniWriteValues(file, {Set("A", "x", "1000"), Set("B", "k", "v")})) return 1;  // longer
-        if (!IniWriteValue(file, "A", "y", std::nullopt)) return 2;                        // shorter
+        if (!IniWriteValues(file, {Set("A", "x", "1000"), Set("B", "k", "v")}))
+            return 1;  // longer
+        if (!IniWriteValue(file, "A", "y", std::nullopt))
+            return 2;  // shorter
         return IniReadValue(file, "A", "x") == "1000" ? 0 : 3;
     });
     EXPECT_EQ(result, 0);
@@ -81,16 +90,21 @@ TEST(IniStoreInPlace, WritableFileInReadOnlyDirectory) {
 
 // Another user's file in a sticky directory cannot be renamed over, but
 // may be written.
-TEST(IniStoreInPlace, OtherUsersWritableFileInStickyDirectory) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
-    if (!test::Nobody()) GTEST_SKIP() << "no account \"nobody\" to write as";
+TEST(IniStoreInPlace, OtherUsersWritableFileInStickyDirectory)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a file of another user";
+    if (!test::Nobody())
+        GTEST_SKIP() << "no account \"nobody\" to write as";
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
     const std::string file = dir.file("shared.ini");
     WriteFile(file, "[A]\nx=1\n");
     ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
     const ino_t ino = StatOf(file).st_ino;
-    EXPECT_EQ(test::RunInChild([&] { return IniWriteValue(file, "A", "x", "2") ? 0 : 1; }, test::Nobody()), 0);
+    EXPECT_EQ(test::RunInChild([&] { return IniWriteValue(file, "A", "x", "2") ? 0 : 1; },
+                               test::Nobody()),
+              0);
     EXPECT_EQ(ReadFile(file), "[A]\nx=2\n");
     EXPECT_EQ(StatOf(file).st_ino, ino);
     EXPECT_EQ(StatOf(file).st_uid, 0u);
@@ -100,33 +114,40 @@ TEST(IniStoreInPlace, OtherUsersWritableFileInStickyDirectory) {
 // ---------------------------------------------------------------------------
 // Several writers
 
-TEST(IniStoreLocking, FourProcessesKeepEveryKey) {
+TEST(IniStoreLocking, FourProcessesKeepEveryKey)
+{
     TempDir dir;
     const std::string file = dir.file("shared.ini");
     std::vector<pid_t> children;
     for (int p = 0; p < 4; ++p) {
         children.push_back(test::StartChild([&file, p] {
             for (int k = 0; k < 50; ++k)
-                if (!IniWriteValue(file, "S", "p" + std::to_string(p) + "k" + std::to_string(k), std::to_string(k)))
+                if (!IniWriteValue(file, "S", "p" + std::to_string(p) + "k" + std::to_string(k),
+                                   std::to_string(k)))
                     return 1;
             return 0;
         }));
     }
-    for (pid_t pid : children) EXPECT_EQ(test::WaitChild(pid), 0);
+    for (pid_t pid : children)
+        EXPECT_EQ(test::WaitChild(pid), 0);
     int missing = 0;
     for (int p = 0; p < 4; ++p)
         for (int k = 0; k < 50; ++k)
-            missing += IniReadValue(file, "S", "p" + std::to_string(p) + "k" + std::to_string(k)) != std::to_string(k);
+            missing += IniReadValue(file, "S", "p" + std::to_string(p) + "k" + std::to_string(k)) !=
+                       std::to_string(k);
     EXPECT_EQ(missing, 0);
 }
 
 // A process that holds the lock, signals that on a pipe, then replaces the
 // file with its own content and ends.
-pid_t HoldLockThenReplace(const std::string& file, const std::string& replacement, int signal) {
+pid_t HoldLockThenReplace(const std::string& file, const std::string& replacement, int signal)
+{
     return test::StartChild([=] {
         const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
-        if (::write(signal, "x", 1) != 1) return 2;
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            return 1;
+        if (::write(signal, "x", 1) != 1)
+            return 2;
         ::usleep(300 * 1000);  // the other writer is waiting by now, most likely
         const std::string temp = file + ".new";
         WriteFile(temp, replacement);
@@ -134,7 +155,8 @@ pid_t HoldLockThenReplace(const std::string& file, const std::string& replacemen
     });
 }
 
-TEST(IniStoreLocking, WaitingWriterEditsTheFileThatReplacedTheLockedOne) {
+TEST(IniStoreLocking, WaitingWriterEditsTheFileThatReplacedTheLockedOne)
+{
     TempDir dir;
     const std::string file = dir.file("p.ini");
     WriteFile(file, "[S]\na=1\n");
@@ -150,7 +172,8 @@ TEST(IniStoreLocking, WaitingWriterEditsTheFileThatReplacedTheLockedOne) {
     EXPECT_EQ(ReadFile(file), "[S]\na=1\nz=9\nb=2\n");
 }
 
-TEST(IniStoreLocking, LockHeldTooLongFailsTheWriteButNotTheRead) {
+TEST(IniStoreLocking, LockHeldTooLongFailsTheWriteButNotTheRead)
+{
     TempDir dir;
     const std::string file = dir.file("p.ini");
     WriteFile(file, "[S]\na=1\n");
@@ -158,9 +181,12 @@ TEST(IniStoreLocking, LockHeldTooLongFailsTheWriteButNotTheRead) {
     ASSERT_EQ(::pipe(pipe), 0);
     const pid_t pid = test::StartChild([&] {
         const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
-        if (::write(pipe[1], "x", 1) != 1) return 2;
-        for (;;) ::pause();
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            return 1;
+        if (::write(pipe[1], "x", 1) != 1)
+            return 2;
+        for (;;)
+            ::pause();
     });
     ::close(pipe[1]);
     char c = 0;
@@ -183,19 +209,24 @@ TEST(IniStoreLocking, LockHeldTooLongFailsTheWriteButNotTheRead) {
 
 class IniStoreLinks : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
-        if (!test::Nobody()) GTEST_SKIP() << "no account \"nobody\"";
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to give a link to another user";
+        if (!test::Nobody())
+            GTEST_SKIP() << "no account \"nobody\"";
         // A sticky directory anyone may write in, like /tmp.
         ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
         WriteFile(secret, kSecret);
         ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
     }
-    void PlantLink(const std::string& link, const std::string& target) {
+    void PlantLink(const std::string& link, const std::string& target)
+    {
         ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
         ASSERT_EQ(::lchown(link.c_str(), test::Nobody()->uid, test::Nobody()->gid), 0);
     }
-    void ExpectSecretUntouched() {
+    void ExpectSecretUntouched()
+    {
         EXPECT_EQ(ReadFile(secret), kSecret);
         EXPECT_EQ(StatOf(secret).st_mode & 07777, 0600u);
         EXPECT_EQ(StatOf(secret).st_ino, secretIno);
@@ -207,20 +238,23 @@ protected:
     ino_t secretIno = 0;
 };
 
-TEST_F(IniStoreLinks, OtherUsersLinkIsNotFollowed) {
+TEST_F(IniStoreLinks, OtherUsersLinkIsNotFollowed)
+{
     secretIno = StatOf(secret).st_ino;
     const std::string link = dir.file("profile.ini");
     PlantLink(link, secret);
     EXPECT_FALSE(IniWriteValue(link, "A", "x", "2"));
     EXPECT_EQ(IniLastError().code, EPERM);
-    EXPECT_NE(IniLastError().reason.find("symbolic link"), std::string::npos) << IniLastError().reason;
+    EXPECT_NE(IniLastError().reason.find("symbolic link"), std::string::npos)
+        << IniLastError().reason;
     EXPECT_FALSE(IniWriteValues(link, {Set("B", "y", "1")}));
     ExpectSecretUntouched();
     EXPECT_TRUE(S_ISLNK(LstatOf(link).st_mode));
     EXPECT_EQ(fs::read_symlink(link).string(), secret);
 }
 
-TEST_F(IniStoreLinks, OwnLinkToOtherUsersLinkIsNotFollowed) {
+TEST_F(IniStoreLinks, OwnLinkToOtherUsersLinkIsNotFollowed)
+{
     secretIno = StatOf(secret).st_ino;
     PlantLink(dir.file("planted"), "secret");
     const std::string own = dir.file("own.ini");
@@ -230,7 +264,8 @@ TEST_F(IniStoreLinks, OwnLinkToOtherUsersLinkIsNotFollowed) {
     EXPECT_TRUE(S_ISLNK(LstatOf(own).st_mode));
 }
 
-TEST(IniStoreLink, ChainOfOwnLinksWritesTheFileAtItsEnd) {
+TEST(IniStoreLink, ChainOfOwnLinksWritesTheFileAtItsEnd)
+{
     TempDir dir;
     const std::string file = dir.file("p.ini");
     WriteFile(file, "[A]\nx=1\n");
@@ -246,7 +281,8 @@ TEST(IniStoreLink, ChainOfOwnLinksWritesTheFileAtItsEnd) {
     EXPECT_EQ(IniReadValue(dir.file("a.ini"), "A", "x"), "2");
 }
 
-TEST(IniStoreLink, LinkToNothingIsNotFollowed) {
+TEST(IniStoreLink, LinkToNothingIsNotFollowed)
+{
     TempDir dir;
     const std::string link = dir.file("l.ini");
     ASSERT_EQ(::symlink("missing.ini", link.c_str()), 0);
@@ -259,7 +295,8 @@ TEST(IniStoreLink, LinkToNothingIsNotFollowed) {
 // ---------------------------------------------------------------------------
 // Names as long as the file system allows
 
-TEST(IniStoreNames, LongestFileNames) {
+TEST(IniStoreNames, LongestFileNames)
+{
     TempDir dir;
     for (std::size_t length : {237u, 250u, 255u}) {
         const std::string file = dir.file(std::string(length - 4, 'n') + ".ini");
@@ -275,7 +312,8 @@ TEST(IniStoreNames, LongestFileNames) {
 // ---------------------------------------------------------------------------
 // Why a write failed
 
-TEST(IniStoreErrors, LastErrorNamesTheReason) {
+TEST(IniStoreErrors, LastErrorNamesTheReason)
+{
     TempDir dir;
     const std::string readOnly = dir.file("ro.ini");
     WriteFile(readOnly, "[A]\nx=1\n");
@@ -310,23 +348,29 @@ TEST(IniStoreErrors, LastErrorNamesTheReason) {
 // ---------------------------------------------------------------------------
 // Reusing the parsed copy
 
-long long Ns(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
+long long Ns(const timespec& t)
+{
+    return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+}
 
 // Waits until the clock the kernel stamps files with has passed the file's
 // times by a few of its ticks.
-void WaitForTheClockToPass(const std::string& file) {
+void WaitForTheClockToPass(const std::string& file)
+{
     const struct stat st = StatOf(file);
     const long long latest = std::max(Ns(st.st_mtim), Ns(st.st_ctim));
     for (int i = 0; i < 10000; ++i) {
         timespec now{};
         ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-        if (Ns(now) > latest + 20'000'000LL) return;
+        if (Ns(now) > latest + 20'000'000LL)
+            return;
         ::usleep(1000);
     }
     FAIL() << "the clock does not move";
 }
 
-TEST(IniStoreCache, FileWrittenJustBeforeIsParsedOnlyUntilTheClockHasPassedIt) {
+TEST(IniStoreCache, FileWrittenJustBeforeIsParsedOnlyUntilTheClockHasPassedIt)
+{
     TempDir dir;
     const std::string file = dir.file("new.ini");
     ASSERT_TRUE(IniWriteValue(file, "S", "K", "v"));
@@ -336,11 +380,13 @@ TEST(IniStoreCache, FileWrittenJustBeforeIsParsedOnlyUntilTheClockHasPassedIt) {
     EXPECT_EQ(IniReadValue(file, "S", "K"), "v");
     const std::uint64_t settled = IniParseCount();
     EXPECT_LE(settled - before, 2u);
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(IniReadValue(file, "S", "K"), "v");
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(IniReadValue(file, "S", "K"), "v");
     EXPECT_EQ(IniParseCount(), settled);
 }
 
-TEST(IniStoreCache, HeldFileIsReadAsFirstParsedUntilTheHoldEnds) {
+TEST(IniStoreCache, HeldFileIsReadAsFirstParsedUntilTheHoldEnds)
+{
     TempDir dir;
     const std::string file = dir.file("held.ini");
     ASSERT_TRUE(IniWriteValue(file, "S", "K", "alt"));
@@ -351,7 +397,8 @@ TEST(IniStoreCache, HeldFileIsReadAsFirstParsedUntilTheHoldEnds) {
         // Changed behind the store's back (another size, so a plain read
         // would see it at once): the held copy stays.
         std::ofstream(file, std::ios::trunc) << "[S]\nK=neu und laenger\n";
-        for (int i = 0; i < 20; ++i) EXPECT_EQ(IniReadValue(file, "S", "K"), "alt");
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(IniReadValue(file, "S", "K"), "alt");
         EXPECT_LE(IniParseCount() - before, 1u);
         {
             const IniReadHold nested(file);  // holds nest
@@ -365,7 +412,8 @@ TEST(IniStoreCache, HeldFileIsReadAsFirstParsedUntilTheHoldEnds) {
     EXPECT_EQ(IniReadValue(file, "S", "K"), "danach");
 }
 
-TEST(IniStoreCache, SectionsListedFromContentMatchTheFile) {
+TEST(IniStoreCache, SectionsListedFromContentMatchTheFile)
+{
     TempDir dir;
     const std::string file = dir.file("list.ini");
     const std::string text = "x=1\n[A]\nk=1\nK=2\n[b]\n[A]\nz=3\n";
@@ -382,7 +430,8 @@ TEST(IniStoreCache, SectionsListedFromContentMatchTheFile) {
     EXPECT_EQ(fromContent[0].keys, (std::vector<std::string>{"k"}));
 }
 
-TEST(IniStoreCache, EditThatOnlyChangesTheChangeTimeIsSeen) {
+TEST(IniStoreCache, EditThatOnlyChangesTheChangeTimeIsSeen)
+{
     TempDir dir;
     const std::string file = dir.file("c.ini");
     WriteFile(file, "[S]\nK=aaa\n");

@@ -26,7 +26,10 @@ using test::WriteFile;
 // Changes the current directory for one test and goes back afterwards.
 class CurrentDirectoryGuard {
 public:
-    CurrentDirectoryGuard() : m_old(fs::current_path()) {}
+    CurrentDirectoryGuard()
+        : m_old(fs::current_path())
+    {
+    }
     ~CurrentDirectoryGuard() { fs::current_path(m_old); }
     CurrentDirectoryGuard(const CurrentDirectoryGuard&) = delete;
     CurrentDirectoryGuard& operator=(const CurrentDirectoryGuard&) = delete;
@@ -40,7 +43,8 @@ class PathVariableGuard {
 public:
     explicit PathVariableGuard(const char* value)
     {
-        if (const char* old = std::getenv("PATH")) m_old = old;
+        if (const char* old = std::getenv("PATH"))
+            m_old = old;
         if (value)
             ::setenv("PATH", value, 1);
         else
@@ -96,7 +100,7 @@ TEST(HasUriSchemeTest, SchemesOfTwoOrMoreCharacters)
         {"c:", false},
         {"/tmp/a:b.txt", false},
         {"docs/a:b.txt", false},
-        {"1http://x", false},             // a scheme begins with a letter
+        {"1http://x", false},  // a scheme begins with a letter
         {"+ab:x", false},
         {"ab c:x", false},
         {"http", false},
@@ -104,7 +108,8 @@ TEST(HasUriSchemeTest, SchemesOfTwoOrMoreCharacters)
         {":x", false},
         {"", false},
     };
-    for (const auto& [text, scheme] : cases) EXPECT_EQ(HasUriScheme(text), scheme) << text;
+    for (const auto& [text, scheme] : cases)
+        EXPECT_EQ(HasUriScheme(text), scheme) << text;
 }
 
 TEST(SearchPathEntriesTest, EveryColonSeparates)
@@ -120,7 +125,8 @@ TEST(SearchPathEntriesTest, EveryColonSeparates)
         {":", {"", ""}},
         {"rel/dir:.", {"rel/dir", "."}},
     };
-    for (const auto& [list, entries] : cases) EXPECT_EQ(SearchPathEntries(list), entries) << list;
+    for (const auto& [list, entries] : cases)
+        EXPECT_EQ(SearchPathEntries(list), entries) << list;
 }
 
 TEST_F(PathsTest, CurrentDirectoryIsAbsolute)
@@ -158,7 +164,7 @@ TEST_F(PathsTest, ExistenceAndExecutableFiles)
         {program, true, true},
         {text, true, false},
         {sub, true, false},
-        {base + "/link", true, true},       // links are followed
+        {base + "/link", true, true},  // links are followed
         {base + "/dangling", false, false},
         {base + "/missing", false, false},
         {text + "/below", false, false},
@@ -208,11 +214,11 @@ TEST_F(PathsTest, SearchPathOrder)
         std::optional<std::string> found;
     };
     const Case cases[] = {
-        {"both", exe, path, exe + "/both"},           // the executable's directory first
+        {"both", exe, path, exe + "/both"},  // the executable's directory first
         {"both", exe + "/", path, exe + "/both"},
-        {"here", exe, path, cwd + "/here"},           // then the current directory
-        {"listed", exe, path, second + "/listed"},    // then the search path
-        {"dir", exe, path, first + "/dir"},           // anything that exists
+        {"here", exe, path, cwd + "/here"},         // then the current directory
+        {"listed", exe, path, second + "/listed"},  // then the search path
+        {"dir", exe, path, first + "/dir"},         // anything that exists
         {"listed", "", path, second + "/listed"},
         {"listed", exe, std::nullopt, std::nullopt},
         {"listed", exe, std::string(), std::nullopt},
@@ -230,7 +236,7 @@ TEST_F(PathsTest, ProgramsOnTheSearchPath)
     const std::string cwd = MakeDir("cwd");
     const std::string first = MakeDir("first");
     const std::string second = MakeDir("second");
-    MakeFile("first/tool", 0644);     // not executable: passed over
+    MakeFile("first/tool", 0644);  // not executable: passed over
     MakeFile("second/tool", 0755);
     MakeFile("first/run", 0755);
     MakeFile("second/run", 0755);
@@ -247,7 +253,8 @@ TEST_F(PathsTest, ProgramsOnTheSearchPath)
         {"run", first + ":" + second, first + "/run"},
         {"run", second + ":" + first, second + "/run"},
         {"local", first + ":" + second, std::nullopt},
-        {"local", first + "::" + second, cwd + "/local"},  // an empty entry is the current directory
+        {"local", first + "::" + second,
+         cwd + "/local"},  // an empty entry is the current directory
         {"local", ":" + first, cwd + "/local"},
         {"local", first + ":", cwd + "/local"},
         {"folder", first, std::nullopt},
@@ -257,7 +264,8 @@ TEST_F(PathsTest, ProgramsOnTheSearchPath)
         {"", first, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FindProgramOnPath(c.name, c.pathVar), c.found) << c.name << " on " << c.pathVar.value_or("(unset)");
+        EXPECT_EQ(FindProgramOnPath(c.name, c.pathVar), c.found)
+            << c.name << " on " << c.pathVar.value_or("(unset)");
 }
 
 TEST_F(PathsTest, NativePrograms)

@@ -26,19 +26,23 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-std::vector<std::string> EntriesIn(const fs::path& dir) {
+std::vector<std::string> EntriesIn(const fs::path& dir)
+{
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
     return names;
 }
 
-ino_t InodeOf(const std::string& path) {
-    struct stat st{};
+ino_t InodeOf(const std::string& path)
+{
+    struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_ino;
 }
 
-TEST(ReplacementFile, TargetsWithTheLongestNames) {
+TEST(ReplacementFile, TargetsWithTheLongestNames)
+{
     TempDir dir;
     for (std::size_t length : {237u, 250u, 255u}) {
         const std::string target = dir.file(std::string(length, 'r'));
@@ -53,7 +57,8 @@ TEST(ReplacementFile, TargetsWithTheLongestNames) {
     }
 }
 
-TEST(ReplacementFile, TemporaryFileIsHiddenAndShortAndRemovedUnlessCommitted) {
+TEST(ReplacementFile, TemporaryFileIsHiddenAndShortAndRemovedUnlessCommitted)
+{
     TempDir dir;
     const std::string target = dir.file("t.txt");
     WriteFile(target, "old");
@@ -71,7 +76,8 @@ TEST(ReplacementFile, TemporaryFileIsHiddenAndShortAndRemovedUnlessCommitted) {
     EXPECT_EQ(ReadFile(target), "old");
 }
 
-TEST(ReplacementFile, CommitNewLeavesAnExistingFileAlone) {
+TEST(ReplacementFile, CommitNewLeavesAnExistingFileAlone)
+{
     TempDir dir;
     const std::string target = dir.file("n.txt");
     {
@@ -93,7 +99,8 @@ TEST(ReplacementFile, CommitNewLeavesAnExistingFileAlone) {
 
 // With a directory descriptor, the file lands in that directory even when
 // the directory has moved meanwhile.
-TEST(ReplacementFile, StaysInTheDirectoryOpenedFirst) {
+TEST(ReplacementFile, StaysInTheDirectoryOpenedFirst)
+{
     TempDir dir;
     ASSERT_TRUE(fs::create_directory(dir.file("a")));
     FileDescriptor a(::open(dir.file("a").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -108,7 +115,8 @@ TEST(ReplacementFile, StaysInTheDirectoryOpenedFirst) {
     EXPECT_FALSE(fs::exists(dir.file("a/f.txt")));
 }
 
-TEST(ReplacementFile, FailsWithTheReasonInAMissingDirectory) {
+TEST(ReplacementFile, FailsWithTheReasonInAMissingDirectory)
+{
     TempDir dir;
     ReplacementFile file(dir.file("missing/f.txt"), 0644);
     EXPECT_FALSE(file.valid());
@@ -119,13 +127,15 @@ TEST(ReplacementFile, FailsWithTheReasonInAMissingDirectory) {
 // ---------------------------------------------------------------------------
 // In place
 
-TEST(OverwriteInPlace, LongerShorterAndEqualContent) {
+TEST(OverwriteInPlace, LongerShorterAndEqualContent)
+{
     TempDir dir;
     const std::string path = dir.file("p.txt");
-    for (const std::string& content : {std::string("0123456789"), std::string(70000, 'x'), std::string("short"),
-                                       std::string("SHORT"), std::string()}) {
+    for (const std::string& content : {std::string("0123456789"), std::string(70000, 'x'),
+                                       std::string("short"), std::string("SHORT"), std::string()}) {
         const std::string before = ReadFile(path);
-        if (!fs::exists(path)) WriteFile(path, "");
+        if (!fs::exists(path))
+            WriteFile(path, "");
         const ino_t ino = InodeOf(path);
         FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
         ASSERT_TRUE(fd.valid());
@@ -136,7 +146,8 @@ TEST(OverwriteInPlace, LongerShorterAndEqualContent) {
 }
 
 // A longer content that finds no room fails before any old byte changes.
-TEST(OverwriteInPlace, NoRoomLeavesTheOldContent) {
+TEST(OverwriteInPlace, NoRoomLeavesTheOldContent)
+{
     TempDir dir;
     const std::string path = dir.file("p.txt");
     const std::string old(100, 'o');
@@ -144,9 +155,11 @@ TEST(OverwriteInPlace, NoRoomLeavesTheOldContent) {
     const int result = test::RunInChild([&] {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{150, 150};  // files may not grow beyond 150 bytes
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 2;
         FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
-        if (OverwriteInPlace(fd.get(), std::string(300, 'n'), 100)) return 1;
+        if (OverwriteInPlace(fd.get(), std::string(300, 'n'), 100))
+            return 1;
         return errno == EFBIG ? 0 : 3;
     });
     EXPECT_EQ(result, 0);

@@ -12,9 +12,9 @@
 namespace brevola {
 namespace {
 
-const std::string kAe = "\xC3\xA4";              // ä, 2 bytes
-const std::string kEuro = "\xE2\x82\xAC";        // €, 3 bytes
-const std::string kSmile = "\xF0\x9F\x98\x80";   // U+1F600, 4 bytes
+const std::string kAe = "\xC3\xA4";             // ä, 2 bytes
+const std::string kEuro = "\xE2\x82\xAC";       // €, 3 bytes
+const std::string kSmile = "\xF0\x9F\x98\x80";  // U+1F600, 4 bytes
 
 struct DecodeCase {
     const char* name;
@@ -50,8 +50,14 @@ TEST(Utf8Test, DecodesWellFormedCharactersOnly)
         {"stray continuation", "\x80", 0, std::nullopt, 0},
         {"inside a character", kAe, 1, std::nullopt, 0},
         {"cut short", "\xE2\x82", 0, std::nullopt, 0},
-        {"second byte no continuation", "\xC3" "a", 0, std::nullopt, 0},
-        {"third byte no continuation", "\xE2\x82" "a", 0, std::nullopt, 0},
+        {"second byte no continuation",
+         "\xC3"
+         "a",
+         0, std::nullopt, 0},
+        {"third byte no continuation",
+         "\xE2\x82"
+         "a",
+         0, std::nullopt, 0},
         {"at the end", "a", 1, std::nullopt, 0},
         {"past the end", "a", 5, std::nullopt, 0},
     };
@@ -71,21 +77,30 @@ TEST(Utf8Test, ValidatesWholeTexts)
         {"", true},
         {"plain ASCII", true},
         {"Gr" + kAe + kEuro + kSmile, true},
-        {"M\xFCller", false},             // Windows-1252
-        {"ok " + kAe + "\x80", false},    // stray continuation at the end
-        {kEuro.substr(0, 2), false},      // cut inside a character
-        {"\xED\xBF\xBF", false},          // surrogate
-        {"\xC0\xAF", false},              // overlong '/'
+        {"M\xFCller", false},           // Windows-1252
+        {"ok " + kAe + "\x80", false},  // stray continuation at the end
+        {kEuro.substr(0, 2), false},    // cut inside a character
+        {"\xED\xBF\xBF", false},        // surrogate
+        {"\xC0\xAF", false},            // overlong '/'
     };
-    for (const auto& [text, valid] : cases) EXPECT_EQ(IsValidUtf8(text), valid) << text;
+    for (const auto& [text, valid] : cases)
+        EXPECT_EQ(IsValidUtf8(text), valid) << text;
 }
 
 TEST(Utf8Test, AppendsEveryLength)
 {
     const std::pair<char32_t, std::string> cases[] = {
-        {U'a', "a"}, {0x7F, "\x7F"}, {0x80, "\xC2\x80"}, {0xE4, kAe}, {0x7FF, "\xDF\xBF"},
-        {0x800, "\xE0\xA0\x80"}, {0x20AC, kEuro}, {0xFFFF, "\xEF\xBF\xBF"},
-        {0x10000, "\xF0\x90\x80\x80"}, {0x1F600, kSmile}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+        {U'a', "a"},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0xE4, kAe},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0x20AC, kEuro},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x1F600, kSmile},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
     };
     for (const auto& [codePoint, bytes] : cases) {
         std::string out = "<";
@@ -105,7 +120,7 @@ TEST(Utf8Test, ConvertsWindows1252)
         {"M\xFCller", "M\xC3\xBCller"},
         {"\x80", kEuro},
         {"\x84x\x93", "\xE2\x80\x9Ex\xE2\x80\x9C"},
-        {"\x9F", "\xC5\xB8"},                            // Ÿ
+        {"\x9F", "\xC5\xB8"},  // Ÿ
         {"\xA0\xFF", "\xC2\xA0\xC3\xBF"},
         // The unassigned bytes become the C1 controls of their number.
         {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
@@ -119,7 +134,8 @@ TEST(Utf8Test, ConvertsWindows1252)
 TEST(Utf8Test, EveryWindows1252ByteComesBack)
 {
     std::string all;
-    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
     const std::string utf8 = Cp1252ToUtf8(all);
     EXPECT_TRUE(IsValidUtf8(utf8));
     EXPECT_EQ(CountUtf8Characters(utf8), 256u);
@@ -129,15 +145,18 @@ TEST(Utf8Test, EveryWindows1252ByteComesBack)
 TEST(Utf8Test, WhatWindows1252CannotHoldBecomesQuestionMarks)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"\xE4\xB8\xAD", "?"},                    // a CJK character: one '?'
-        {kSmile + "x", "?x"},                     // four bytes: one '?'
-        {"\xC4\x80", "?"},                        // U+0100
-        {"a\x80" "b", "a?b"},                     // stray continuation: one '?' per byte
-        {"\xC0\x80", "??"},                       // overlong: each byte
-        {"\xED\xA0\x80", "???"},                  // surrogate: each byte
-        {kEuro.substr(0, 2) + "z", "??z"},        // cut short
+        {"\xE4\xB8\xAD", "?"},  // a CJK character: one '?'
+        {kSmile + "x", "?x"},   // four bytes: one '?'
+        {"\xC4\x80", "?"},      // U+0100
+        {"a\x80"
+         "b",
+         "a?b"},                            // stray continuation: one '?' per byte
+        {"\xC0\x80", "??"},                 // overlong: each byte
+        {"\xED\xA0\x80", "???"},            // surrogate: each byte
+        {kEuro.substr(0, 2) + "z", "??z"},  // cut short
     };
-    for (const auto& [utf8, cp1252] : cases) EXPECT_EQ(Utf8ToCp1252(utf8), cp1252) << utf8;
+    for (const auto& [utf8, cp1252] : cases)
+        EXPECT_EQ(Utf8ToCp1252(utf8), cp1252) << utf8;
 }
 
 TEST(Utf8Test, CountsCharactersAndUtf16Units)
@@ -153,8 +172,8 @@ TEST(Utf8Test, CountsCharactersAndUtf16Units)
         {kAe + kEuro, 2, 2},
         {kSmile, 1, 2},
         {"a" + kSmile + kAe, 3, 4},
-        {"\xFF", 1, 2},        // a malformed lead byte counts on its own
-        {"\x80\x80", 0, 0},    // stray continuation bytes do not count
+        {"\xFF", 1, 2},      // a malformed lead byte counts on its own
+        {"\x80\x80", 0, 0},  // stray continuation bytes do not count
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CountUtf8Characters(c.text), c.characters) << c.text;
@@ -182,7 +201,9 @@ TEST(Utf8Test, FirstCharactersKeepWholeCharacters)
         {mixed, 1, "a"},
         {kAe + kAe + kAe, 2, kAe + kAe},
         // Continuation bytes stay with what comes before them.
-        {"a\x80\x80" "b", 1, "a\x80\x80"},
+        {"a\x80\x80"
+         "b",
+         1, "a\x80\x80"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FirstUtf8Characters(c.text, c.max), c.expected) << c.text << " / " << c.max;

@@ -20,9 +20,9 @@ struct AppParts {
 
     AppContext Context()
     {
-        return AppContext{m_settings,     ExpansionContext{m_strExeDir, m_strTempDir},
-                          m_log,          m_bInitRunning,
-                          m_bTwoPanes,    m_strExePath,
+        return AppContext{m_settings,  ExpansionContext{m_strExeDir, m_strTempDir},
+                          m_log,       m_bInitRunning,
+                          m_bTwoPanes, m_strExePath,
                           m_lpCmdLine};
     }
 };

@@ -12,8 +12,10 @@ namespace brevola::test {
 // Settings naming files in dir: the profile file, written with profileText,
 // and the settings file, written with settingsText; nullopt means no
 // settings file is in use.
-inline Settings WriteIniFiles(const std::string& dir, const std::optional<std::string>& settingsText,
-                              const std::string& profileText) {
+inline Settings WriteIniFiles(const std::string& dir,
+                              const std::optional<std::string>& settingsText,
+                              const std::string& profileText)
+{
     Settings settings;
     if (settingsText) {
         settings.m_strSettingsFile = dir + "/settings.ini";
@@ -29,7 +31,8 @@ struct IniFiles {
     TempDir dir;
     Settings settings;
 
-    explicit IniFiles(bool withSettingsFile = true) {
+    explicit IniFiles(bool withSettingsFile = true)
+    {
         settings.m_pszProfileName = ProfilePath();
         if (withSettingsFile)
             settings.m_strSettingsFile = SettingsPath();

@@ -6,7 +6,8 @@ namespace brevola::test {
 
 // s as one word of a POSIX shell command line: in single quotes, every
 // quote inside written as '\''.
-inline std::string ShellQuote(const std::string& s) {
+inline std::string ShellQuote(const std::string& s)
+{
     std::string q = "'";
     for (char c : s) {
         if (c == '\'')

@@ -11,14 +11,17 @@ namespace brevola::test {
 
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brevola-test-XXXXXX").string();
+    TempDir()
+    {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "brevola-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }
         m_path = pattern;
     }
-    ~TempDir() {
+    ~TempDir()
+    {
         std::error_code ec;
         // A test may have taken its own rights away to provoke failures.
         std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
@@ -39,17 +42,20 @@ private:
     std::filesystem::path m_path;
 };
 
-inline std::string ReadFile(const std::string& path) {
+inline std::string ReadFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline void WriteFile(const std::string& path, const std::string& data) {
+inline void WriteFile(const std::string& path, const std::string& data)
+{
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
-inline bool Exists(const std::string& path) {
+inline bool Exists(const std::string& path)
+{
     std::error_code ec;
     return std::filesystem::exists(path, ec);
 }

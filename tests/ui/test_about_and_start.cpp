@@ -7,15 +7,18 @@
 namespace brevola {
 namespace {
 
-const char* const kClosing = "\r\n\r\nAlle relativen Verzeichnisse sind bezüglich der EXE-Datei\r\n";
+const char* const kClosing =
+    "\r\n\r\nAlle relativen Verzeichnisse sind bezüglich der EXE-Datei\r\n";
 
-TEST(AboutText, Version) {
+TEST(AboutText, Version)
+{
     EXPECT_EQ(FormatVersion(2, 0, 1, 3), "2,0,1,3");
     EXPECT_EQ(GetFileVersionText(), BREVOLA_VERSION_LIST);
     EXPECT_FALSE(GetFileVersionText().empty());
 }
 
-TEST(AboutText, CallTextBreaksBeforeEverySlashSwitch) {
+TEST(AboutText, CallTextBreaksBeforeEverySlashSwitch)
+{
     EXPECT_EQ(BuildCallText("C:\\b.exe", "/V PARAM=conf\\a.ini"),
               "C:\\b.exe\r\n\r\n/V PARAM=conf\\a.ini" + std::string(kClosing));
 }
@@ -24,7 +27,8 @@ TEST(AboutText, CallTextBreaksBeforeEverySlashSwitch) {
 // command-line parser applies (a Linux path is a page, not a switch), so the
 // executable's path, absolute start pages, values and web addresses stay
 // whole.
-TEST(AboutText, CallTextKeepsLinuxPathsWhole) {
+TEST(AboutText, CallTextKeepsLinuxPathsWhole)
+{
     struct Case {
         const char* exe;
         const char* cmdLine;
@@ -48,7 +52,8 @@ TEST(AboutText, CallTextKeepsLinuxPathsWhole) {
         EXPECT_EQ(BuildCallText(c.exe, c.cmdLine), c.text + std::string(kClosing)) << c.cmdLine;
 }
 
-TEST(AboutText, AllThreeTexts) {
+TEST(AboutText, AllThreeTexts)
+{
     const AboutTexts t = BuildAboutTexts("b", "INI=x.ini", "/home/u/x.ini");
     EXPECT_EQ(t.m_strVersion, GetFileVersionText());
     EXPECT_EQ(t.m_strIniDatei, "/home/u/x.ini");
@@ -58,7 +63,8 @@ TEST(AboutText, AllThreeTexts) {
 
 using Plan = std::vector<std::pair<Pane, std::string>>;
 
-TEST(StartPages, WhichPaneLoadsWhichPage) {
+TEST(StartPages, WhichPaneLoadsWhichPage)
+{
     const std::vector<std::string> none, one{"a"}, three{"a", "b", "c"};
     EXPECT_TRUE(PlanStartPages(true, nullptr).empty());
     EXPECT_TRUE(PlanStartPages(false, &none).empty());
@@ -67,7 +73,8 @@ TEST(StartPages, WhichPaneLoadsWhichPage) {
     EXPECT_EQ(PlanStartPages(false, &three), (Plan{{Pane::Single, "a"}}));
 }
 
-TEST(StartPages, NavigatesExistingPanesOnly) {
+TEST(StartPages, NavigatesExistingPanesOnly)
+{
     test::RecordingPage left, right;
     const std::vector<std::string> pages{"a", "b"};
     LoadStartPages(true, &pages, PaneSet{nullptr, &left, nullptr});

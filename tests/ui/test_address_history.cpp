@@ -12,7 +12,8 @@ namespace {
 using test::IniFiles;
 using Strings = std::vector<std::string>;
 
-TEST(AddressHistory, KeepsEntriesSortedIgnoringCase) {
+TEST(AddressHistory, KeepsEntriesSortedIgnoringCase)
+{
     AddressHistory h;
     EXPECT_EQ(h.AddAddress("c.htm"), 0u);
     EXPECT_EQ(h.AddAddress("B.htm"), 0u);
@@ -26,7 +27,8 @@ TEST(AddressHistory, KeepsEntriesSortedIgnoringCase) {
     EXPECT_EQ(h.SelectedText(), "Z");
 }
 
-TEST(AddressHistory, CaseVariantSelectsTheExistingEntryUnchanged) {
+TEST(AddressHistory, CaseVariantSelectsTheExistingEntryUnchanged)
+{
     AddressHistory h;
     h.AddAddress("http://Example.org/Index.htm");
     h.AddAddress("zzz");
@@ -35,7 +37,8 @@ TEST(AddressHistory, CaseVariantSelectsTheExistingEntryUnchanged) {
     EXPECT_EQ(h.Selection(), 0u);
 }
 
-TEST(AddressHistory, OnlyAsciiLettersIgnoreCase) {
+TEST(AddressHistory, OnlyAsciiLettersIgnoreCase)
+{
     AddressHistory h;
     h.AddAddress("Äpfel.htm");
     EXPECT_EQ(h.AddAddress("äpfel.htm"), 1u);  // umlauts must match exactly
@@ -44,7 +47,8 @@ TEST(AddressHistory, OnlyAsciiLettersIgnoreCase) {
     EXPECT_EQ(h.GetCount(), 2u);
 }
 
-TEST(AddressHistory, EmptyTextIsAnEntry) {
+TEST(AddressHistory, EmptyTextIsAnEntry)
+{
     AddressHistory h;
     h.AddAddress("a");
     EXPECT_EQ(h.AddAddress(""), 0u);
@@ -52,7 +56,8 @@ TEST(AddressHistory, EmptyTextIsAnEntry) {
     EXPECT_EQ(h.Entries(), (Strings{"", "a"}));
 }
 
-TEST(AddressHistory, SetAddressesReplacesAndSelectsFirst) {
+TEST(AddressHistory, SetAddressesReplacesAndSelectsFirst)
+{
     AddressHistory h;
     h.AddAddress("old");
     h.SetAddresses({"b", "A", "a", "c"});
@@ -64,7 +69,8 @@ TEST(AddressHistory, SetAddressesReplacesAndSelectsFirst) {
     EXPECT_EQ(h.SelectedText(), std::nullopt);
 }
 
-TEST(AddressHistory, SelectAndFill) {
+TEST(AddressHistory, SelectAndFill)
+{
     AddressHistory h;
     h.SetAddresses({"x", "y"});
     h.Select(5);
@@ -76,7 +82,8 @@ TEST(AddressHistory, SelectAndFill) {
     EXPECT_EQ(list, (Strings{"keep", "x", "y"}));
 }
 
-TEST(AddressHistoryProfile, LoadSortsCollapsesAndSelectsFirst) {
+TEST(AddressHistoryProfile, LoadSortsCollapsesAndSelectsFirst)
+{
     IniFiles files(false);
     files.WriteProfile("[Adressen]\nCount=4\n0=zeta.htm\n1=Alpha.htm\n2=ALPHA.HTM\n3=beta.htm\n");
     AddressHistory h;
@@ -89,7 +96,8 @@ TEST(AddressHistoryProfile, LoadSortsCollapsesAndSelectsFirst) {
     EXPECT_EQ(files.Profile(), "[Adressen]\nCount=3\n0=Alpha.htm\n1=beta.htm\n2=zeta.htm\n");
 }
 
-TEST(AddressHistoryProfile, MissingFileOrCountGivesEmptyList) {
+TEST(AddressHistoryProfile, MissingFileOrCountGivesEmptyList)
+{
     IniFiles files(false);
     AddressHistory h;
     h.LoadAddresses(files.settings);
@@ -100,7 +108,8 @@ TEST(AddressHistoryProfile, MissingFileOrCountGivesEmptyList) {
     EXPECT_TRUE(h.Entries().empty());
 }
 
-TEST(AddressHistoryProfile, CountBeyondStoredKeysGivesOneEmptyEntry) {
+TEST(AddressHistoryProfile, CountBeyondStoredKeysGivesOneEmptyEntry)
+{
     IniFiles files(false);
     files.WriteProfile("[Adressen]\nCount=4\n0=b\n");
     AddressHistory h;
@@ -109,7 +118,8 @@ TEST(AddressHistoryProfile, CountBeyondStoredKeysGivesOneEmptyEntry) {
     EXPECT_EQ(h.Selection(), 0u);
 }
 
-TEST(AddressHistoryProfile, HugeStoredCountNeitherStallsLoadNorSave) {
+TEST(AddressHistoryProfile, HugeStoredCountNeitherStallsLoadNorSave)
+{
     IniFiles files(false);
     files.WriteProfile("[Adressen]\nCount=2000000000\n0=b\n1=a\n");
     AddressHistory h;
@@ -121,7 +131,8 @@ TEST(AddressHistoryProfile, HugeStoredCountNeitherStallsLoadNorSave) {
     EXPECT_EQ(again.Entries(), (Strings{"", "a", "b"}));
 }
 
-TEST(AddressHistoryProfile, HundredThousandEntriesSurviveARoundTrip) {
+TEST(AddressHistoryProfile, HundredThousandEntriesSurviveARoundTrip)
+{
     IniFiles files(false);
     std::string text = "[Adressen]\nCount=100000\n";
     for (int i = 0; i < 100000; ++i)
@@ -139,7 +150,8 @@ TEST(AddressHistoryProfile, HundredThousandEntriesSurviveARoundTrip) {
     EXPECT_EQ(files.settings.GetProfileString("Adressen", "Count", ""), "100001");
 }
 
-TEST(AddressHistoryProfile, SaveAfterRemovalDeletesStaleKeys) {
+TEST(AddressHistoryProfile, SaveAfterRemovalDeletesStaleKeys)
+{
     IniFiles files(false);
     files.WriteProfile("[Adressen]\nCount=3\n0=a\n1=b\n2=c\n");
     AddressHistory h;
@@ -150,7 +162,8 @@ TEST(AddressHistoryProfile, SaveAfterRemovalDeletesStaleKeys) {
     EXPECT_EQ(files.settings.GetProfileString("Adressen", "2", "##"), "##");
 }
 
-TEST(AddressHistoryProfile, RoundTripKeepsOtherSections) {
+TEST(AddressHistoryProfile, RoundTripKeepsOtherSections)
+{
     IniFiles files(false);
     files.WriteProfile("[Explorer]\nX=10\n\n[Adressen]\nCount=0\n\n[Allgemein]\nRandlos=0\n");
     AddressHistory h;
@@ -164,7 +177,8 @@ TEST(AddressHistoryProfile, RoundTripKeepsOtherSections) {
     EXPECT_EQ(back.Entries(), h.Entries());
 }
 
-TEST(AddressHistoryProfile, NoBarLeavesTheStoredHistory) {
+TEST(AddressHistoryProfile, NoBarLeavesTheStoredHistory)
+{
     IniFiles files(false);
     const std::string stored = "[Adressen]\nCount=1\n0=a\n";
     files.WriteProfile(stored);
@@ -178,10 +192,12 @@ TEST(AddressHistoryProfile, NoBarLeavesTheStoredHistory) {
 // Loading many entries at once gives what adding them one by one gave:
 // sorted without regard to case, the first of case variants kept, entries
 // already there first.
-TEST(AddressHistory, AddAddressesMatchesOneByOne) {
+TEST(AddressHistory, AddAddressesMatchesOneByOne)
+{
     std::mt19937 random(7);
-    const std::vector<std::string> pool = {"a", "A", "b.htm", "B.HTM", "", "z", "Z/x", "z/X",
-                                           "\xc3\xa4", "\xc3\x84", "a b", "A B", "_", "~"};
+    const std::vector<std::string> pool = {"a",   "A",   "b.htm", "B.HTM",    "",
+                                           "z",   "Z/x", "z/X",   "\xc3\xa4", "\xc3\x84",
+                                           "a b", "A B", "_",     "~"};
     for (int round = 0; round < 200; ++round) {
         std::vector<std::string> before, list;
         for (int i = static_cast<int>(random() % 4); i > 0; --i)

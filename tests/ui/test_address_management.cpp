@@ -12,7 +12,8 @@ namespace {
 using Strings = std::vector<std::string>;
 using Indexes = std::vector<std::size_t>;
 
-TEST(DeleteQuestion, String1000WithTheCount) {
+TEST(DeleteQuestion, String1000WithTheCount)
+{
     const std::vector<std::pair<std::size_t, std::string>> cases = {
         {3, "Möchten Sie die ausgewählten Einträge entfernen. (Anzahl=3)"},
         {1, "Möchten Sie die ausgewählten Einträge entfernen. (Anzahl=1)"},
@@ -24,14 +25,16 @@ TEST(DeleteQuestion, String1000WithTheCount) {
     }
 }
 
-TEST(AddressManagement, StartsWithTheSortedListAndNothingSelected) {
+TEST(AddressManagement, StartsWithTheSortedListAndNothingSelected)
+{
     AddressManagement dlg({"c.htm", "B.htm", "a.htm", "_x"});
     EXPECT_EQ(dlg.Entries(), (Strings{"_x", "a.htm", "B.htm", "c.htm"}));
     EXPECT_TRUE(dlg.SelectedIndexes().empty());
     EXPECT_FALSE(dlg.DeleteEnabled());
 }
 
-TEST(AddressManagement, DeleteIsEnabledExactlyWhileSomethingIsSelected) {
+TEST(AddressManagement, DeleteIsEnabledExactlyWhileSomethingIsSelected)
+{
     AddressManagement dlg({"a", "b", "c"});
     const std::vector<std::pair<Indexes, bool>> cases = {
         {{1}, true}, {{}, false}, {{0, 2}, true}, {{9}, false}, {{2, 9}, true}};
@@ -41,7 +44,8 @@ TEST(AddressManagement, DeleteIsEnabledExactlyWhileSomethingIsSelected) {
     }
 }
 
-TEST(AddressManagement, SelectionIsKeptAscendingWithoutRepeatsOrStrays) {
+TEST(AddressManagement, SelectionIsKeptAscendingWithoutRepeatsOrStrays)
+{
     AddressManagement dlg({"a", "b", "c", "d"});
     dlg.OnSelChange({3, 1, 3, 17});
     EXPECT_EQ(dlg.SelectedIndexes(), (Indexes{1, 3}));
@@ -49,7 +53,8 @@ TEST(AddressManagement, SelectionIsKeptAscendingWithoutRepeatsOrStrays) {
     EXPECT_EQ(dlg.DeleteQuestion(), "Möchten Sie die ausgewählten Einträge entfernen. (Anzahl=2)");
 }
 
-TEST(AddressManagement, YesRemovesTheSelectedEntries) {
+TEST(AddressManagement, YesRemovesTheSelectedEntries)
+{
     struct Case {
         Strings entries;
         Indexes selected;
@@ -72,7 +77,8 @@ TEST(AddressManagement, YesRemovesTheSelectedEntries) {
     }
 }
 
-TEST(AddressManagement, ThreeSelectedAndYes) {
+TEST(AddressManagement, ThreeSelectedAndYes)
+{
     AddressManagement dlg({"http://a", "http://b", "http://c", "http://d"});
     dlg.OnSelChange({0, 1, 3});
     EXPECT_EQ(dlg.DeleteQuestion(), "Möchten Sie die ausgewählten Einträge entfernen. (Anzahl=3)");
@@ -81,7 +87,8 @@ TEST(AddressManagement, ThreeSelectedAndYes) {
     EXPECT_FALSE(dlg.DeleteEnabled());
 }
 
-TEST(AddressManagement, NoChangesNothingAndKeepsTheSelection) {
+TEST(AddressManagement, NoChangesNothingAndKeepsTheSelection)
+{
     AddressManagement dlg({"a", "b", "c"});
     dlg.OnSelChange({0, 2});
     dlg.OnDelete(false);
@@ -90,7 +97,8 @@ TEST(AddressManagement, NoChangesNothingAndKeepsTheSelection) {
     EXPECT_TRUE(dlg.DeleteEnabled());
 }
 
-TEST(AddressManagement, ALongListLosesEveryOtherEntry) {
+TEST(AddressManagement, ALongListLosesEveryOtherEntry)
+{
     Strings entries;
     Indexes odd;
     for (int i = 0; i < 20000; ++i) {
@@ -118,7 +126,8 @@ AddressHistory Bar(const Strings& entries, std::size_t selected)
     return bar;
 }
 
-TEST(EndAddressManagement, OkReplacesTheBarsListAndCancelKeepsIt) {
+TEST(EndAddressManagement, OkReplacesTheBarsListAndCancelKeepsIt)
+{
     const Strings stored = {"a.htm", "b.htm", "c.htm"};
     struct Case {
         const char* what;
@@ -148,7 +157,8 @@ TEST(EndAddressManagement, OkReplacesTheBarsListAndCancelKeepsIt) {
     }
 }
 
-TEST(EndAddressManagement, WithoutAnAddressBarNothingHappens) {
+TEST(EndAddressManagement, WithoutAnAddressBarNothingHappens)
+{
     AddressManagement dlg({"a"});
     EndAddressManagement(true, dlg.OnOK(), nullptr);  // must not crash
     EXPECT_EQ(dlg.OnOK(), (Strings{"a"}));

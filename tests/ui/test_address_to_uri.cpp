@@ -53,7 +53,8 @@ private:
     std::vector<std::string> m_made;
 };
 
-TEST(AddressToUri, AddressesWithASchemeAndAbsolutePaths) {
+TEST(AddressToUri, AddressesWithASchemeAndAbsolutePaths)
+{
     struct Case {
         const char* address;
         const char* uri;
@@ -87,7 +88,8 @@ TEST(AddressToUri, AddressesWithASchemeAndAbsolutePaths) {
     }
 }
 
-TEST(AddressToUri, RelativeNamesAreFilesWhenTheyExistElseHostNames) {
+TEST(AddressToUri, RelativeNamesAreFilesWhenTheyExistElseHostNames)
+{
     TempCurrentDir dir;
     dir.File("start.htm");
     dir.Dir("unter");
@@ -112,7 +114,8 @@ TEST(AddressToUri, RelativeNamesAreFilesWhenTheyExistElseHostNames) {
     }
 }
 
-TEST(NormalizePath, ResolvesStepsAgainstTheBase) {
+TEST(NormalizePath, ResolvesStepsAgainstTheBase)
+{
     EXPECT_EQ(NormalizePath("a/b", "/base"), "/base/a/b");
     EXPECT_EQ(NormalizePath("../../../x", "/base/d"), "/x");
     EXPECT_EQ(NormalizePath("/", "/base"), "/");

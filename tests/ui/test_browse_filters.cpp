@@ -7,7 +7,8 @@
 namespace brevola {
 namespace {
 
-TEST(PageBrowseFilters, ListsHtmHtmlAndAllFilesInThisOrder) {
+TEST(PageBrowseFilters, ListsHtmHtmlAndAllFilesInThisOrder)
+{
     const auto& filters = PageBrowseFilters();
     ASSERT_EQ(filters.size(), 3u);
     EXPECT_STREQ(filters[0].name, "HTM-Datei (*.htm)");
@@ -15,25 +16,20 @@ TEST(PageBrowseFilters, ListsHtmHtmlAndAllFilesInThisOrder) {
     EXPECT_STREQ(filters[2].name, "Alle Dateien (*.*)");
 }
 
-TEST(PageBrowseFilters, EachFilterShowsItsFilesInAnyCase) {
+TEST(PageBrowseFilters, EachFilterShowsItsFilesInAnyCase)
+{
     const auto& filters = PageBrowseFilters();
     struct Case {
         const char* file;
         bool htm, html, all;
     };
     const Case cases[] = {
-        {"start.htm", true, false, true},
-        {"START.HTM", true, false, true},
-        {"Seite.Htm", true, false, true},
-        {"index.html", false, true, true},
-        {"INDEX.HTML", false, true, true},
-        {"bild.png", false, false, true},
-        {"htm", false, false, true},
-        {".htm", true, false, true},
-        {"a.htm.bak", false, false, true},
-        {"a.htmx", false, false, true},
-        {"Über.HTM", true, false, true},
-        {"noext", false, false, true},
+        {"start.htm", true, false, true},  {"START.HTM", true, false, true},
+        {"Seite.Htm", true, false, true},  {"index.html", false, true, true},
+        {"INDEX.HTML", false, true, true}, {"bild.png", false, false, true},
+        {"htm", false, false, true},       {".htm", true, false, true},
+        {"a.htm.bak", false, false, true}, {"a.htmx", false, false, true},
+        {"Über.HTM", true, false, true},   {"noext", false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -43,7 +39,8 @@ TEST(PageBrowseFilters, EachFilterShowsItsFilesInAnyCase) {
     }
 }
 
-TEST(MatchesFilePattern, WildcardsBacktrackAndQuestionMarkTakesOneCharacter) {
+TEST(MatchesFilePattern, WildcardsBacktrackAndQuestionMarkTakesOneCharacter)
+{
     EXPECT_TRUE(MatchesFilePattern("*.htm", "a.b.htm"));
     EXPECT_TRUE(MatchesFilePattern("*a*b", "xxaYYab"));
     EXPECT_FALSE(MatchesFilePattern("*a*b", "xxaYYa"));

@@ -38,9 +38,11 @@ const CommandRow kCommandTable[] = {
     {32791, T::Single, A::Print, "Diese Seite drucken", "Drucken"},
     {32796, T::Left, A::Print, "Diese Seite drucken", "Drucken"},
     {32797, T::Right, A::Print, "Diese Seite drucken", "Drucken"},
-    {32792, T::Single, A::PrintPreview, "Diese Seite in der Druckvorschau anzeigen", "Druckvorschau"},
+    {32792, T::Single, A::PrintPreview, "Diese Seite in der Druckvorschau anzeigen",
+     "Druckvorschau"},
     {32794, T::Left, A::PrintPreview, "Diese Seite in der Druckvorschau anzeigen", "Druckvorschau"},
-    {32795, T::Right, A::PrintPreview, "Diese Seite in der Druckvorschau anzeigen", "Druckvorschau"},
+    {32795, T::Right, A::PrintPreview, "Diese Seite in der Druckvorschau anzeigen",
+     "Druckvorschau"},
     {32788, T::Single, A::PageInfo, "Anzeige von Zusatzinformationen", "Informationen"},
     {32789, T::Left, A::PageInfo, "Anzeige von Zusatzinformationen", "Informationen"},
     {32790, T::Right, A::PageInfo, "Anzeige von Zusatzinformationen", "Informationen"},
@@ -48,7 +50,8 @@ const CommandRow kCommandTable[] = {
     {32773, T::AddressBar, A::AddressManagement, "Adressenverwaltung", "Adressenverwaltung"},
 };
 
-TEST(CommandTable, TargetActionPromptAndTooltipOfEveryCommand) {
+TEST(CommandTable, TargetActionPromptAndTooltipOfEveryCommand)
+{
     for (const CommandRow& row : kCommandTable) {
         SCOPED_TRACE(row.id);
         const CommandInfo* info = FindCommand(row.id);
@@ -61,10 +64,11 @@ TEST(CommandTable, TargetActionPromptAndTooltipOfEveryCommand) {
     }
 }
 
-TEST(CommandTable, PlatformCommandsAreKnownWithoutTarget) {
-    const std::pair<int, A> platform[] = {
-        {57664, A::About},         {57665, A::Exit},     {59392, A::ToggleToolBar},
-        {59393, A::ToggleStatusBar}, {57680, A::NextPane}, {57681, A::PrevPane}};
+TEST(CommandTable, PlatformCommandsAreKnownWithoutTarget)
+{
+    const std::pair<int, A> platform[] = {{57664, A::About},         {57665, A::Exit},
+                                          {59392, A::ToggleToolBar}, {59393, A::ToggleStatusBar},
+                                          {57680, A::NextPane},      {57681, A::PrevPane}};
     for (const auto& [id, action] : platform) {
         SCOPED_TRACE(id);
         const CommandInfo* info = FindCommand(id);
@@ -77,7 +81,8 @@ TEST(CommandTable, PlatformCommandsAreKnownWithoutTarget) {
     EXPECT_EQ(FindCommand(0), nullptr);
 }
 
-TEST(CommandEnabling, ShowNeedsBarAndSelectionManagementNeedsBar) {
+TEST(CommandEnabling, ShowNeedsBarAndSelectionManagementNeedsBar)
+{
     const AddressBarState none{false, false};
     const AddressBarState emptyBar{true, false};
     const AddressBarState selected{true, true};
@@ -101,7 +106,8 @@ TEST(CommandEnabling, ShowNeedsBarAndSelectionManagementNeedsBar) {
     EXPECT_FALSE(IsCommandEnabled(12345, selected));
 }
 
-TEST(CommandRouting, PaneCommandsRunOnlyInTheirLayout) {
+TEST(CommandRouting, PaneCommandsRunOnlyInTheirLayout)
+{
     for (const CommandRow& row : kCommandTable) {
         SCOPED_TRACE(row.id);
         const auto one = RouteCommand(row.id, false);
@@ -141,7 +147,8 @@ struct NavigationFixture : ::testing::Test {
     AddressHistory bar;
 };
 
-TEST_F(NavigationFixture, BackForwardHomeGoToTheTargetPane) {
+TEST_F(NavigationFixture, BackForwardHomeGoToTheTargetPane)
+{
     EXPECT_TRUE(ExecuteNavigationCommand(32775, false, onePane, &bar));
     EXPECT_TRUE(ExecuteNavigationCommand(32776, false, onePane, &bar));
     EXPECT_TRUE(ExecuteNavigationCommand(32777, false, onePane, &bar));
@@ -155,7 +162,8 @@ TEST_F(NavigationFixture, BackForwardHomeGoToTheTargetPane) {
     EXPECT_EQ(right.calls, (std::vector<std::string>{"GoForward", "GoHome"}));
 }
 
-TEST_F(NavigationFixture, CommandsOfTheOtherLayoutDoNothing) {
+TEST_F(NavigationFixture, CommandsOfTheOtherLayoutDoNothing)
+{
     // Handled (no other handler should act on them), but no pane moves.
     EXPECT_TRUE(ExecuteNavigationCommand(32775, true, twoPanes, &bar));
     EXPECT_TRUE(ExecuteNavigationCommand(32778, false, onePane, &bar));
@@ -167,7 +175,8 @@ TEST_F(NavigationFixture, CommandsOfTheOtherLayoutDoNothing) {
     EXPECT_TRUE(ExecuteNavigationCommand(32778, true, PaneSet{}, &bar));
 }
 
-TEST_F(NavigationFixture, ShowLoadsTheSelectedListEntryOnly) {
+TEST_F(NavigationFixture, ShowLoadsTheSelectedListEntryOnly)
+{
     EXPECT_TRUE(ExecuteNavigationCommand(32781, true, twoPanes, nullptr));
     EXPECT_TRUE(ExecuteNavigationCommand(32781, true, twoPanes, &bar));  // empty list
     EXPECT_TRUE(left.calls.empty());
@@ -184,7 +193,8 @@ TEST_F(NavigationFixture, ShowLoadsTheSelectedListEntryOnly) {
     EXPECT_EQ(single.calls, (std::vector<std::string>{"Navigate2 b.htm"}));
 }
 
-TEST_F(NavigationFixture, OtherCommandsAreLeftToTheCaller) {
+TEST_F(NavigationFixture, OtherCommandsAreLeftToTheCaller)
+{
     for (int id : {32791, 32792, 32788, 32787, 32773, 57664, 57665, 59392, 4711})
         EXPECT_FALSE(ExecuteNavigationCommand(id, false, onePane, &bar)) << id;
     EXPECT_TRUE(single.calls.empty());

@@ -34,7 +34,10 @@ const char* PaneName(Pane pane)
 
 class RecordingView : public IFrameView {
 public:
-    explicit RecordingView(bool twoPanes) : m_twoPanes(twoPanes) {}
+    explicit RecordingView(bool twoPanes)
+        : m_twoPanes(twoPanes)
+    {
+    }
 
     IPageHost* PageHost(Pane pane) const override
     {
@@ -115,7 +118,8 @@ private:
 
 // A controller over real settings files in a temporary directory.
 struct Fixture {
-    explicit Fixture(bool twoPanes, const std::string& profile = "") : view(twoPanes)
+    explicit Fixture(bool twoPanes, const std::string& profile = "")
+        : view(twoPanes)
     {
         files.WriteProfile(profile);
         app.m_settings = files.settings;
@@ -183,7 +187,7 @@ TEST(FrameController, CommandsReachTheirPaneOrDialog)
         {true, cmd::kViewStatusBar, false, {"toggle statusbar"}, ""},
         {true, cmd::kAppExit, false, {"post close"}, ""},
         {false, cmd::kNextPane, false, {}, ""},  // one pane: nowhere to go
-        {false, 4711, false, {}, ""},           // unknown number
+        {false, 4711, false, {}, ""},            // unknown number
     };
     for (const Case& c : cases) {
         Fixture f(c.twoPanes);
@@ -258,8 +262,7 @@ TEST(FrameController, AddressManagementReplacesTheListOnlyAfterOk)
 
     f.view.addressAnswer = std::vector<std::string>{"c.htm"};  // OK after deleting two
     f.controller->OnCommand(cmd::kAdressenverwaltung);
-    EXPECT_EQ(f.view.Take(),
-              (std::vector<std::string>{"address dialog 3", "set addresses 1"}));
+    EXPECT_EQ(f.view.Take(), (std::vector<std::string>{"address dialog 3", "set addresses 1"}));
     EXPECT_EQ(bar.Entries(), (std::vector<std::string>{"c.htm"}));
     EXPECT_EQ(bar.SelectedText(), "c.htm");
 }
@@ -368,11 +371,11 @@ TEST(FrameController, NavigationsPassTheLinkDecision)
     // action schemes to the others.
     EXPECT_TRUE(f.controller->OnBeforeNavigate(Pane::Single, "app:ok", NavigationSource{}));
     EXPECT_EQ(f.view.Take(), (std::vector<std::string>{"protect", "post close"}));
-    EXPECT_FALSE(f.controller->OnBeforeNavigate(Pane::Single, "file:///tmp/a.htm",
-                                                NavigationSource{}));
+    EXPECT_FALSE(
+        f.controller->OnBeforeNavigate(Pane::Single, "file:///tmp/a.htm", NavigationSource{}));
     // A pane this layout does not have loads nothing.
-    EXPECT_TRUE(f.controller->OnBeforeNavigate(Pane::Left, "file:///tmp/a.htm",
-                                               NavigationSource{}));
+    EXPECT_TRUE(
+        f.controller->OnBeforeNavigate(Pane::Left, "file:///tmp/a.htm", NavigationSource{}));
 }
 
 TEST(FrameController, StatusTextNamesTheProgramOfAProgramLink)

@@ -8,14 +8,16 @@ namespace {
 
 using test::IniFiles;
 
-TEST(FrameMode, NoSettingsFileAndEmptyProfile) {
+TEST(FrameMode, NoSettingsFileAndEmptyProfile)
+{
     IniFiles files(false);
     files.WriteProfile("");
     EXPECT_EQ(ReadBorderlessSwitch(files.settings), 0);
     EXPECT_TRUE(ReadAddressBarSwitch(files.settings));
 }
 
-TEST(FrameMode, AddressBarSwitchReadsTheSettingsFileOnly) {
+TEST(FrameMode, AddressBarSwitchReadsTheSettingsFileOnly)
+{
     struct Row {
         const char* settings;
         bool shown;
@@ -39,7 +41,8 @@ TEST(FrameMode, AddressBarSwitchReadsTheSettingsFileOnly) {
     }
 }
 
-TEST(FrameMode, BorderlessSwitchSettingsFileWinsElseProfile) {
+TEST(FrameMode, BorderlessSwitchSettingsFileWinsElseProfile)
+{
     struct Row {
         const char* settings;
         const char* profile;
@@ -62,7 +65,8 @@ TEST(FrameMode, BorderlessSwitchSettingsFileWinsElseProfile) {
     }
 }
 
-TEST(ResetGesture, NeedsLeftCtrlDoubleClickAndSwitchOn) {
+TEST(ResetGesture, NeedsLeftCtrlDoubleClickAndSwitchOn)
+{
     IniFiles files(false);
     files.WriteProfile("[Allgemein]\nRandlos=1\n");
     test::RecordingFrameHost host;
@@ -77,7 +81,8 @@ TEST(ResetGesture, NeedsLeftCtrlDoubleClickAndSwitchOn) {
     EXPECT_TRUE(host.calls.empty());
 }
 
-TEST(ResetGesture, ClearsProfileSwitchTellsAndCloses) {
+TEST(ResetGesture, ClearsProfileSwitchTellsAndCloses)
+{
     IniFiles files(false);
     files.WriteProfile("[Allgemein]\nRandlos=1\n");
     test::RecordingFrameHost host;
@@ -91,7 +96,8 @@ TEST(ResetGesture, ClearsProfileSwitchTellsAndCloses) {
     EXPECT_EQ(ReadBorderlessSwitch(files.settings), 0);
 }
 
-TEST(ResetGesture, SettingsFileSwitchStaysBorderless) {
+TEST(ResetGesture, SettingsFileSwitchStaysBorderless)
+{
     IniFiles files;
     files.WriteSettings("[Allgemein]\nRandlos=1\n");
     files.WriteProfile("[Allgemein]\nRandlos=0\n");

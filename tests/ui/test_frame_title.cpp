@@ -5,13 +5,15 @@
 namespace brevola {
 namespace {
 
-TEST(FrameTitleText, EmptyTextShowsTheApplicationTitle) {
+TEST(FrameTitleText, EmptyTextShowsTheApplicationTitle)
+{
     EXPECT_EQ(FrameTitleText(""), "Brevola");
     EXPECT_EQ(FrameTitleText("Seite"), "Seite");
     EXPECT_EQ(FrameTitleText(" "), " ");
 }
 
-TEST(FrameTitle, OnePaneFollowsEveryTitleAtOnce) {
+TEST(FrameTitle, OnePaneFollowsEveryTitleAtOnce)
+{
     FrameTitle title(false);
     EXPECT_EQ(title.OnTitleChange(Pane::Single, "Start"), "Start");
     EXPECT_EQ(title.OnTitleChange(Pane::Single, ""), "Brevola");
@@ -20,7 +22,8 @@ TEST(FrameTitle, OnePaneFollowsEveryTitleAtOnce) {
     EXPECT_EQ(title.OnActivateView(Pane::Single, true), std::nullopt);
 }
 
-TEST(FrameTitle, TwoPanesShowTheActivatedPanesStoredTitle) {
+TEST(FrameTitle, TwoPanesShowTheActivatedPanesStoredTitle)
+{
     FrameTitle title(true);
     // Before any report the activated pane shows the application title.
     EXPECT_EQ(title.OnActivateView(Pane::Left, true), "Brevola");
@@ -35,7 +38,8 @@ TEST(FrameTitle, TwoPanesShowTheActivatedPanesStoredTitle) {
     EXPECT_EQ(title.StoredTitle(Pane::Left), "Links");
 }
 
-TEST(FrameTitle, TwoPanesEmptyReportedTitleShowsApplicationTitle) {
+TEST(FrameTitle, TwoPanesEmptyReportedTitleShowsApplicationTitle)
+{
     FrameTitle title(true);
     title.OnTitleChange(Pane::Right, "X");
     title.OnTitleChange(Pane::Right, "");

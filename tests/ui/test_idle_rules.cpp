@@ -37,8 +37,7 @@ TEST(IdleRules, ValuesOfTheSetting)
         {"1.5", 0, "\"1.5\" is not a number of seconds; the idle reset is off"},
         {"1 0", 0, "\"1 0\" is not a number of seconds; the idle reset is off"},
         {"-", 0, "\"-\" is not a number of seconds; the idle reset is off"},
-        {"60 ; Sekunden", 0,
-         "\"60 ; Sekunden\" is not a number of seconds; the idle reset is off"},
+        {"60 ; Sekunden", 0, "\"60 ; Sekunden\" is not a number of seconds; the idle reset is off"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -54,9 +53,9 @@ TEST(IdleRules, LongValueIsQuotedShortWithoutCuttingACharacter)
     const std::string value = std::string(39, 'x') + "\xC3\xA4" + std::string(100, 'y');
     const IdleSetting setting = ParseIdleSeconds(value);
     EXPECT_EQ(setting.seconds, 0);
-    EXPECT_EQ(setting.problem,
-              "\"" + std::string(39, 'x') + "...\" is not a number of seconds; the idle reset "
-              "is off");
+    EXPECT_EQ(setting.problem, "\"" + std::string(39, 'x') +
+                                   "...\" is not a number of seconds; the idle reset "
+                                   "is off");
 }
 
 TEST(IdleRules, SettingsFileFirstThenProfile)

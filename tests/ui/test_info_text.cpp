@@ -26,13 +26,12 @@ PageRecord Record(const std::string& name, const std::string& url, const Strings
 // The seven property lines of r with indent, written out line by line.
 std::string Properties(const std::string& indent, const PageRecord& r)
 {
-    return indent + "Name = " + r.m_strName + "\r\n" +
-           indent + "Seite = " + r.m_strUrl + "\r\n" +
-           indent + "Titel = " + r.m_strDocTitle + "\r\n" +
-           indent + "Modifikations-Datum = " + r.m_strModifiedDate + "\r\n" +
-           indent + "Update-Datum = " + r.m_strUpdatedDate + "\r\n" +
-           indent + "Zuletzt geändert = " + r.m_strLastModified + "\r\n" +
-           indent + "Filegröße = " + r.m_strFileSize + " Byte\r\n";
+    return indent + "Name = " + r.m_strName + "\r\n" + indent + "Seite = " + r.m_strUrl + "\r\n" +
+           indent + "Titel = " + r.m_strDocTitle + "\r\n" + indent +
+           "Modifikations-Datum = " + r.m_strModifiedDate + "\r\n" + indent +
+           "Update-Datum = " + r.m_strUpdatedDate + "\r\n" + indent +
+           "Zuletzt geändert = " + r.m_strLastModified + "\r\n" + indent +
+           "Filegröße = " + r.m_strFileSize + " Byte\r\n";
 }
 
 InfoOptions Options(bool links, bool bilder)
@@ -43,10 +42,12 @@ InfoOptions Options(bool links, bool bilder)
     return o;
 }
 
-TEST(BuildInfoText, ExamplePageWithoutFramesAndWithLinks) {
+TEST(BuildInfoText, ExamplePageWithoutFramesAndWithLinks)
+{
     PageData page;
-    page.document.properties = {"file:///C:/Seiten/start.htm", "Start", "03/07/2010",
-                                "03/08/2010", "5120", "03/07/2010 14:05:09"};
+    page.document.properties = {
+        "file:///C:/Seiten/start.htm", "Start", "03/07/2010", "03/08/2010", "5120",
+        "03/07/2010 14:05:09"};
     page.document.links = std::vector<std::optional<std::string>>{"file:///C:/Seiten/hilfe.htm"};
     page.document.images = std::vector<ImageData>{{"logo.gif", "1234", 120, 60}};
     page.windowName = "";
@@ -77,7 +78,8 @@ TEST(BuildInfoText, ExamplePageWithoutFramesAndWithLinks) {
               "  logo.gif [Größe=1234 Byte, Breite=120, Höhe=60]\r\n");
 }
 
-TEST(BuildInfoText, NoPageOrIncompleteRecordsGiveAnEmptyText) {
+TEST(BuildInfoText, NoPageOrIncompleteRecordsGiveAnEmptyText)
+{
     EXPECT_EQ(BuildInfoText(nullptr, Options(true, true)), "");
 
     PageData page;
@@ -90,37 +92,39 @@ TEST(BuildInfoText, NoPageOrIncompleteRecordsGiveAnEmptyText) {
     PageData frames;
     frames.frames = std::vector<std::optional<WindowData>>{
         WindowData{"a", DocumentData{{"a", "a", "a", "a", "a", "a"}, {}, {}}},
-        WindowData{"b", DocumentData{{"b", "b", "b", "b", "b", "b"}, {}, {}}},
-        std::nullopt};
+        WindowData{"b", DocumentData{{"b", "b", "b", "b", "b", "b"}, {}, {}}}, std::nullopt};
     frames.windowName = "";
     EXPECT_EQ(BuildInfoText(&frames, Options(false, false)), "");
 }
 
-TEST(FormatInfoText, ThreeNamedFrames) {
+TEST(FormatInfoText, ThreeNamedFrames)
+{
     const std::vector<PageRecord> records = {Record("links", "l.htm"), Record("mitte", "m.htm"),
                                              Record("rechts", "r.htm")};
     EXPECT_EQ(FormatInfoText(records, Options(false, false)),
-              "1. Frame\r\n" + Properties("  ", records[0]) + "\r\n" +
-              "2. Frame\r\n" + Properties("  ", records[1]) + "\r\n" +
-              "3. Frame\r\n" + Properties("  ", records[2]));
+              "1. Frame\r\n" + Properties("  ", records[0]) + "\r\n" + "2. Frame\r\n" +
+                  Properties("  ", records[1]) + "\r\n" + "3. Frame\r\n" +
+                  Properties("  ", records[2]));
     // The start of the text, spelt out.
-    EXPECT_EQ(FormatInfoText(records, Options(false, false))
-                  .rfind("1. Frame\r\n  Name = links\r\n  Seite = l.htm\r\n  Titel = Tl.htm\r\n", 0),
-              0u);
+    EXPECT_EQ(
+        FormatInfoText(records, Options(false, false))
+            .rfind("1. Frame\r\n  Name = links\r\n  Seite = l.htm\r\n  Titel = Tl.htm\r\n", 0),
+        0u);
 }
 
-TEST(FormatInfoText, UnnamedFrameHasNoHeaderButCountsInTheNumbering) {
-    const std::vector<PageRecord> records = {Record("a", "a.htm", {"x.htm"}), Record("", "b.htm", {"y.htm"}),
+TEST(FormatInfoText, UnnamedFrameHasNoHeaderButCountsInTheNumbering)
+{
+    const std::vector<PageRecord> records = {Record("a", "a.htm", {"x.htm"}),
+                                             Record("", "b.htm", {"y.htm"}),
                                              Record("c", "c.htm", {"z.htm"})};
     EXPECT_EQ(FormatInfoText(records, Options(true, false)),
               "1. Frame\r\n" + Properties("  ", records[0]) + "*** Links ***\r\n  x.htm\r\n" +
-              "\r\n" +
-              Properties("", records[1]) + "*** Links ***\r\n  y.htm\r\n" +
-              "\r\n" +
-              "3. Frame\r\n" + Properties("  ", records[2]) + "*** Links ***\r\n  z.htm\r\n");
+                  "\r\n" + Properties("", records[1]) + "*** Links ***\r\n  y.htm\r\n" + "\r\n" +
+                  "3. Frame\r\n" + Properties("  ", records[2]) + "*** Links ***\r\n  z.htm\r\n");
 }
 
-TEST(FormatInfoText, ListsOnlyWhenAskedForAndPresent) {
+TEST(FormatInfoText, ListsOnlyWhenAskedForAndPresent)
+{
     const PageRecord both = Record("", "p.htm", {"l1", "l2"}, {"i1", "i2"});
     const PageRecord none = Record("", "p.htm");
     const PageRecord linksOnly = Record("f", "p.htm", {"l1"});
@@ -148,7 +152,8 @@ TEST(FormatInfoText, ListsOnlyWhenAskedForAndPresent) {
     }
 }
 
-TEST(FormatInfoText, EmptyValuesEndRightAfterTheEqualsSign) {
+TEST(FormatInfoText, EmptyValuesEndRightAfterTheEqualsSign)
+{
     PageRecord empty;
     EXPECT_EQ(FormatInfoText({empty}, Options(true, true)),
               "Name = \r\nSeite = \r\nTitel = \r\nModifikations-Datum = \r\nUpdate-Datum = \r\n"
@@ -159,7 +164,8 @@ TEST(FormatInfoText, EmptyValuesEndRightAfterTheEqualsSign) {
               Properties("", empty) + "\r\n" + Properties("", empty));
 }
 
-TEST(FormatInfoText, SwitchingImagesOnAndOffGivesTheSameText) {
+TEST(FormatInfoText, SwitchingImagesOnAndOffGivesTheSameText)
+{
     const std::vector<PageRecord> records = {Record("a", "a.htm", {"l"}, {"i"}),
                                              Record("b", "b.htm", {}, {"j"})};
     const std::string before = FormatInfoText(records, Options(true, false));

@@ -18,19 +18,21 @@ using Strings = std::vector<std::string>;
 
 // ---- the sorted list -----------------------------------------------------
 
-TEST(SortedList, InsertsAtTheCaseInsensitivePlaceBehindEqualEntries) {
+TEST(SortedList, InsertsAtTheCaseInsensitivePlaceBehindEqualEntries)
+{
     Strings list;
     EXPECT_EQ(InsertSorted(list, ".pdf"), 0u);
     EXPECT_EQ(InsertSorted(list, "xls"), 1u);
     EXPECT_EQ(InsertSorted(list, ".DOC"), 0u);
-    EXPECT_EQ(InsertSorted(list, ".doc"), 1u);   // equal without case: behind
-    EXPECT_EQ(InsertSorted(list, ".pdf"), 3u);   // the same text twice
-    EXPECT_EQ(InsertSorted(list, "Abc"), 4u);    // 'a' after '.', before 'x'
-    EXPECT_EQ(InsertSorted(list, "_"), 4u);      // '_' before the letters
+    EXPECT_EQ(InsertSorted(list, ".doc"), 1u);  // equal without case: behind
+    EXPECT_EQ(InsertSorted(list, ".pdf"), 3u);  // the same text twice
+    EXPECT_EQ(InsertSorted(list, "Abc"), 4u);   // 'a' after '.', before 'x'
+    EXPECT_EQ(InsertSorted(list, "_"), 4u);     // '_' before the letters
     EXPECT_EQ(list, (Strings{".DOC", ".doc", ".pdf", ".pdf", "_", "Abc", "xls"}));
 }
 
-TEST(SortedList, SortedEntriesAreWhatInsertingOneByOneGives) {
+TEST(SortedList, SortedEntriesAreWhatInsertingOneByOneGives)
+{
     const Strings input = {"b", "B", "a", ".x", "A", "b", "_", "", "Ä", "z"};
     Strings oneByOne;
     for (const std::string& s : input)
@@ -41,15 +43,16 @@ TEST(SortedList, SortedEntriesAreWhatInsertingOneByOneGives) {
 
 // ---- the stored extension list -------------------------------------------
 
-TEST(JoinExtensionList, EntriesJoinedByBarWithoutTrailingBars) {
+TEST(JoinExtensionList, EntriesJoinedByBarWithoutTrailingBars)
+{
     const std::vector<std::pair<Strings, std::string>> cases = {
         {{}, ""},
         {{".pdf"}, ".pdf"},
         {{".doc", ".pdf", "xls"}, ".doc|.pdf|xls"},
-        {{".pdf", ".pdf"}, ".pdf|.pdf"},        // duplicates stay
-        {{" doc ", ".X"}, " doc |.X"},          // exactly as typed
+        {{".pdf", ".pdf"}, ".pdf|.pdf"},  // duplicates stay
+        {{" doc ", ".X"}, " doc |.X"},    // exactly as typed
         {{"a|b"}, "a|b"},
-        {{"a", "||"}, "a"},                     // every '|' at the end goes
+        {{"a", "||"}, "a"},  // every '|' at the end goes
         {{"|"}, ""},
         {{"a", "", "b"}, "a||b"},
         {{"", ""}, ""},
@@ -59,7 +62,8 @@ TEST(JoinExtensionList, EntriesJoinedByBarWithoutTrailingBars) {
     }
 }
 
-TEST(JoinExtensionList, ReadBackGivesTheEntriesWithADot) {
+TEST(JoinExtensionList, ReadBackGivesTheEntriesWithADot)
+{
     Strings read;
     ParseExtensionList(read, JoinExtensionList({".doc", "xls", ".pdf", ".pdf"}));
     EXPECT_EQ(read, (Strings{".doc", ".xls", ".pdf", ".pdf"}));
@@ -67,7 +71,8 @@ TEST(JoinExtensionList, ReadBackGivesTheEntriesWithADot) {
 
 // ---- "Allgemein" ---------------------------------------------------------
 
-TEST(LayoutRadio, StoredValueAndRadioGroup) {
+TEST(LayoutRadio, StoredValueAndRadioGroup)
+{
     const std::vector<std::pair<int, std::optional<int>>> cases = {
         {0, 0}, {1, 1}, {2, std::nullopt}, {-1, std::nullopt}, {5, std::nullopt}};
     for (const auto& [stored, radio] : cases) {
@@ -78,7 +83,8 @@ TEST(LayoutRadio, StoredValueAndRadioGroup) {
     EXPECT_EQ(LayoutValue(std::nullopt), -1);
 }
 
-TEST(GeneralOptionsPage, ShowsTheStoredValues) {
+TEST(GeneralOptionsPage, ShowsTheStoredValues)
+{
     struct Case {
         std::string profile;
         std::optional<int> radio;
@@ -104,7 +110,8 @@ TEST(GeneralOptionsPage, ShowsTheStoredValues) {
     }
 }
 
-TEST(GeneralOptionsPage, EveryClickMarksThePageModified) {
+TEST(GeneralOptionsPage, EveryClickMarksThePageModified)
+{
     IniFiles files(false);
     files.WriteProfile("");
     struct Case {
@@ -128,7 +135,8 @@ TEST(GeneralOptionsPage, EveryClickMarksThePageModified) {
 
 // ---- "Dateierweiterungen" ------------------------------------------------
 
-TEST(ExtensionOptionsPage, FreshProfileShowsAnEmptyListWithBothButtonsDisabled) {
+TEST(ExtensionOptionsPage, FreshProfileShowsAnEmptyListWithBothButtonsDisabled)
+{
     IniFiles files(false);
     files.WriteProfile("");
     ExtensionOptionsPage page;
@@ -141,7 +149,8 @@ TEST(ExtensionOptionsPage, FreshProfileShowsAnEmptyListWithBothButtonsDisabled) 
     EXPECT_FALSE(page.IsModified());
 }
 
-TEST(ExtensionOptionsPage, ShowsTheProfileListSortedWithDotsAndTheFirstSelected) {
+TEST(ExtensionOptionsPage, ShowsTheProfileListSortedWithDotsAndTheFirstSelected)
+{
     IniFiles files;  // the settings file's list is not this page's
     files.WriteSettings("[Ext]\nExt=.exe\n");
     files.WriteProfile("[Ext]\nExt=xls|.PDF||doc|.pdf\n");
@@ -153,7 +162,8 @@ TEST(ExtensionOptionsPage, ShowsTheProfileListSortedWithDotsAndTheFirstSelected)
     EXPECT_FALSE(page.AddEnabled());
 }
 
-TEST(ExtensionOptionsPage, AddEnablingFollowsTheEdit) {
+TEST(ExtensionOptionsPage, AddEnablingFollowsTheEdit)
+{
     ExtensionOptionsPage page;
     page.InitEntries({});
     const std::vector<std::pair<std::string, bool>> cases = {
@@ -164,7 +174,8 @@ TEST(ExtensionOptionsPage, AddEnablingFollowsTheEdit) {
     }
 }
 
-TEST(ExtensionOptionsPage, AddInsertsExactlyAsTypedAndSelects) {
+TEST(ExtensionOptionsPage, AddInsertsExactlyAsTypedAndSelects)
+{
     ExtensionOptionsPage page;
     page.InitEntries({".doc", ".pdf"});
     page.OnChangeExt("xls");
@@ -185,7 +196,8 @@ TEST(ExtensionOptionsPage, AddInsertsExactlyAsTypedAndSelects) {
     EXPECT_EQ(page.StoredValue(), " Bat |.doc|.pdf|.pdf|xls");
 }
 
-TEST(ExtensionOptionsPage, DeleteSelectsTheEntryNowAtItsPlaceOrTheLast) {
+TEST(ExtensionOptionsPage, DeleteSelectsTheEntryNowAtItsPlaceOrTheLast)
+{
     struct Case {
         Strings entries;
         std::optional<std::size_t> selected;
@@ -196,8 +208,8 @@ TEST(ExtensionOptionsPage, DeleteSelectsTheEntryNowAtItsPlaceOrTheLast) {
     const std::vector<Case> cases = {
         {{".a", ".b", ".c"}, 0, {".b", ".c"}, 0, true},
         {{".a", ".b", ".c"}, 1, {".a", ".c"}, 1, true},
-        {{".a", ".b", ".c"}, 2, {".a", ".b"}, 1, true},   // the last: the one before it
-        {{".a"}, 0, {}, std::nullopt, false},              // the only one
+        {{".a", ".b", ".c"}, 2, {".a", ".b"}, 1, true},  // the last: the one before it
+        {{".a"}, 0, {}, std::nullopt, false},            // the only one
         {{".a", ".b"}, std::nullopt, {".a", ".b"}, std::nullopt, true},  // nothing selected
     };
     for (const Case& c : cases) {
@@ -212,7 +224,8 @@ TEST(ExtensionOptionsPage, DeleteSelectsTheEntryNowAtItsPlaceOrTheLast) {
     }
 }
 
-TEST(ExtensionOptionsPage, SelectOutsideTheListSelectsNothing) {
+TEST(ExtensionOptionsPage, SelectOutsideTheListSelectsNothing)
+{
     ExtensionOptionsPage page;
     page.InitEntries({".a", ".b"});
     page.Select(7);
@@ -224,7 +237,8 @@ TEST(ExtensionOptionsPage, SelectOutsideTheListSelectsNothing) {
 
 // ---- the sheet: OK, Apply, Cancel ----------------------------------------
 
-TEST(OptionsSheet, OkRightAfterOpeningStoresOnlyAllgemein) {
+TEST(OptionsSheet, OkRightAfterOpeningStoresOnlyAllgemein)
+{
     IniFiles files(false);
     files.WriteProfile("[Ext]\nExt=xls||\n");
     {
@@ -237,7 +251,8 @@ TEST(OptionsSheet, OkRightAfterOpeningStoresOnlyAllgemein) {
               "[Ext]\nExt=xls||\n[Allgemein]\nDarstellung=1\nRandlos=0\nVollbild=0\n");
 }
 
-TEST(OptionsSheet, ExtensionListIsStoredOnceItsPageWasShown) {
+TEST(OptionsSheet, ExtensionListIsStoredOnceItsPageWasShown)
+{
     IniFiles files(false);
     files.WriteProfile("[Ext]\nExt=.pdf|doc\n");
     {
@@ -256,7 +271,8 @@ TEST(OptionsSheet, ExtensionListIsStoredOnceItsPageWasShown) {
     EXPECT_EQ(again.Extensions().Entries(), (Strings{".doc", ".pdf", ".xls"}));
 }
 
-TEST(OptionsSheet, EmptiedListStoresTheKeyWithAnEmptyValue) {
+TEST(OptionsSheet, EmptiedListStoresTheKeyWithAnEmptyValue)
+{
     IniFiles files(false);
     files.WriteProfile("[Ext]\nExt=.pdf|.doc\n");
     OptionsSheet sheet(files.settings);
@@ -264,12 +280,12 @@ TEST(OptionsSheet, EmptiedListStoresTheKeyWithAnEmptyValue) {
     while (sheet.Extensions().DeleteEnabled())
         sheet.Extensions().OnDelete();
     EXPECT_TRUE(sheet.OnOK());
-    EXPECT_EQ(files.Profile(),
-              "[Ext]\nExt=\n[Allgemein]\nDarstellung=1\nRandlos=0\nVollbild=0\n");
+    EXPECT_EQ(files.Profile(), "[Ext]\nExt=\n[Allgemein]\nDarstellung=1\nRandlos=0\nVollbild=0\n");
     EXPECT_EQ(IniReadValue(files.ProfilePath(), "Ext", "Ext"), std::optional<std::string>(""));
 }
 
-TEST(OptionsSheet, NoRadioSelectedStoresMinusOne) {
+TEST(OptionsSheet, NoRadioSelectedStoresMinusOne)
+{
     IniFiles files(false);
     files.WriteProfile("[Allgemein]\nDarstellung=3\nRandlos=2\nVollbild=0\n");
     OptionsSheet sheet(files.settings);
@@ -286,7 +302,8 @@ TEST(OptionsSheet, NoRadioSelectedStoresMinusOne) {
     EXPECT_EQ(files.Profile(), "[Allgemein]\nDarstellung=0\nRandlos=0\nVollbild=1\n");
 }
 
-TEST(OptionsSheet, ApplyStoresAtOnceAndCancelKeepsWhatWasApplied) {
+TEST(OptionsSheet, ApplyStoresAtOnceAndCancelKeepsWhatWasApplied)
+{
     IniFiles files(false);
     files.WriteProfile("[Allgemein]\nDarstellung=1\n");
     {
@@ -305,7 +322,8 @@ TEST(OptionsSheet, ApplyStoresAtOnceAndCancelKeepsWhatWasApplied) {
     EXPECT_EQ(files.Profile(), "[Allgemein]\nDarstellung=1\nRandlos=0\nVollbild=1\n");
 }
 
-TEST(OptionsSheet, ShowingAPageAgainKeepsItsState) {
+TEST(OptionsSheet, ShowingAPageAgainKeepsItsState)
+{
     IniFiles files(false);
     files.WriteProfile("[Ext]\nExt=.a\n");
     OptionsSheet sheet(files.settings);
@@ -321,10 +339,13 @@ TEST(OptionsSheet, ShowingAPageAgainKeepsItsState) {
     EXPECT_FALSE(sheet.WasShown(5));
 }
 
-TEST(OptionsSheet, OkWritesOnlyItsKeysAndKeepsTheRestOfTheProfile) {
+TEST(OptionsSheet, OkWritesOnlyItsKeysAndKeepsTheRestOfTheProfile)
+{
     IniFiles files(false);
     const std::string before =
-        "; Kommentar\r\n[Allgemein]\r\nVollbild=1\r\nAnderes=x\r\n\r\n[Adressen]\r\nCount=1\r\n0=a\r\n";
+        "; "
+        "Kommentar\r\n[Allgemein]\r\nVollbild=1\r\nAnderes=x\r\n\r\n[Adressen]\r\nCount=1\r\n0="
+        "a\r\n";
     files.WriteProfile(before);
     OptionsSheet sheet(files.settings);
     sheet.ShowPage(OptionsSheet::kExtensionPage);
@@ -334,7 +355,8 @@ TEST(OptionsSheet, OkWritesOnlyItsKeysAndKeepsTheRestOfTheProfile) {
               "Randlos=0\r\n\r\n[Adressen]\r\nCount=1\r\n0=a\r\n[Ext]\r\nExt=\r\n");
 }
 
-TEST(OptionsSheet, FailedWriteKeepsApplyEnabledAndIsReported) {
+TEST(OptionsSheet, FailedWriteKeepsApplyEnabledAndIsReported)
+{
     test::TempDir dir;
     Settings settings;
     settings.m_pszProfileName = dir.file("missing/profile.ini");  // no such directory
@@ -348,14 +370,16 @@ TEST(OptionsSheet, FailedWriteKeepsApplyEnabledAndIsReported) {
     EXPECT_FALSE(test::Exists(settings.m_pszProfileName));
 }
 
-TEST(SaveFailureText, NamesTheProfileFileAndTheReason) {
+TEST(SaveFailureText, NamesTheProfileFileAndTheReason)
+{
     EXPECT_EQ(SaveFailureText("/home/k/.config/brevola/brevola.ini", "Permission denied"),
               "Die Einstellungen konnten nicht gespeichert werden.\n"
               "Profildatei: /home/k/.config/brevola/brevola.ini\n"
               "Grund: Permission denied");
 }
 
-TEST(OptionsSheet, FailedOkKeepsTheChangesAndTellsWhy) {
+TEST(OptionsSheet, FailedOkKeepsTheChangesAndTellsWhy)
+{
     IniFiles files(false);
     const std::string before = "[Allgemein]\nDarstellung=1\nRandlos=0\nVollbild=0\n";
     files.WriteProfile(before);
@@ -393,7 +417,8 @@ TEST(OptionsSheet, FailedOkKeepsTheChangesAndTellsWhy) {
               "[Allgemein]\nDarstellung=0\nRandlos=0\nVollbild=0\n[Ext]\nExt=xls\n");
 }
 
-TEST(OptionsSheet, OkWithoutChangesSucceedsOnAReadOnlyProfile) {
+TEST(OptionsSheet, OkWithoutChangesSucceedsOnAReadOnlyProfile)
+{
     // Values already stored need no write: a profile locked read-only by
     // whoever runs the kiosk gives no failure for an unchanged sheet.
     IniFiles files(false);

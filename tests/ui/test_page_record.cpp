@@ -9,9 +9,9 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-const std::string kAe = "\xC3\xA4";                // ä, 2 bytes
-const std::string kEuro = "\xE2\x82\xAC";          // €, 3 bytes
-const std::string kSmile = "\xF0\x9F\x98\x80";     // U+1F600, 4 bytes
+const std::string kAe = "\xC3\xA4";             // ä, 2 bytes
+const std::string kEuro = "\xE2\x82\xAC";       // €, 3 bytes
+const std::string kSmile = "\xF0\x9F\x98\x80";  // U+1F600, 4 bytes
 
 // Whether text is a sequence of whole UTF-8 characters.
 bool IsWholeUtf8(const std::string& text)
@@ -54,7 +54,8 @@ struct FitCase {
     std::string expected;
 };
 
-TEST(FitToBuffer, KeepsAtMostOneByteLessThanTheBufferAndWholeCharacters) {
+TEST(FitToBuffer, KeepsAtMostOneByteLessThanTheBufferAndWholeCharacters)
+{
     const std::string a999(999, 'a');
     const std::vector<FitCase> cases = {
         {"short", "abc", 1000, "abc"},
@@ -74,8 +75,20 @@ TEST(FitToBuffer, KeepsAtMostOneByteLessThanTheBufferAndWholeCharacters) {
          std::string(995, 'a') + kSmile},
         {"link buffer", std::string(1023, 'x'), 1024, std::string(1023, 'x')},
         {"link buffer cut", std::string(1022, 'x') + kAe, 1024, std::string(1022, 'x')},
-        {"umlauts only, odd limit", [] { std::string s; for (int i = 0; i < 600; ++i) s += kAe; return s; }(),
-         1000, [] { std::string s; for (int i = 0; i < 499; ++i) s += kAe; return s; }()},
+        {"umlauts only, odd limit",
+         [] {
+             std::string s;
+             for (int i = 0; i < 600; ++i)
+                 s += kAe;
+             return s;
+         }(),
+         1000,
+         [] {
+             std::string s;
+             for (int i = 0; i < 499; ++i)
+                 s += kAe;
+             return s;
+         }()},
         {"no UTF-8: continuation bytes are cut where they are", std::string(1200, '\x80'), 1000,
          std::string(999, '\x80')},
         {"buffer of one byte", "abc", 1, ""},
@@ -87,7 +100,8 @@ TEST(FitToBuffer, KeepsAtMostOneByteLessThanTheBufferAndWholeCharacters) {
     }
 }
 
-TEST(FitToBuffer, EveryLimitCutsBeforeTheFirstCharacterThatDoesNotFit) {
+TEST(FitToBuffer, EveryLimitCutsBeforeTheFirstCharacterThatDoesNotFit)
+{
     // Mixed widths: 1, 2, 3 and 4 bytes.
     std::string text;
     for (int i = 0; i < 20; ++i)
@@ -109,7 +123,8 @@ TEST(FitToBuffer, EveryLimitCutsBeforeTheFirstCharacterThatDoesNotFit) {
 
 // ---- dates ---------------------------------------------------------------
 
-TEST(DayFirstDate, RearrangesEveryTextOfTenBytesOrMore) {
+TEST(DayFirstDate, RearrangesEveryTextOfTenBytesOrMore)
+{
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"03/07/2010", "07.03.2010"},
         {"03/07/2010 14:05:09", "07.03.2010 14:05:09"},
@@ -129,7 +144,8 @@ TEST(DayFirstDate, RearrangesEveryTextOfTenBytesOrMore) {
     }
 }
 
-TEST(GetDocumentProperty, RewritesOnlyTheThreeDates) {
+TEST(GetDocumentProperty, RewritesOnlyTheThreeDates)
+{
     DocumentData d;
     d.properties.fill(std::string("12/31/2009 23:59:59"));
     const std::vector<std::pair<int, std::string>> cases = {
@@ -143,7 +159,8 @@ TEST(GetDocumentProperty, RewritesOnlyTheThreeDates) {
     }
 }
 
-TEST(GetDocumentProperty, FailureLeavesTheTextUnchanged) {
+TEST(GetDocumentProperty, FailureLeavesTheTextUnchanged)
+{
     DocumentData d;
     d.properties = {"u", "t", std::nullopt, "03/07/2010", "1", "03/07/2010 14:05:09"};
     for (int number : {0, 7, -1, 1000}) {
@@ -162,7 +179,8 @@ TEST(GetDocumentProperty, FailureLeavesTheTextUnchanged) {
     EXPECT_EQ(text, "");
 }
 
-TEST(GetDocumentProperty, LongValuesAreFittedBeforeTheDateRewrite) {
+TEST(GetDocumentProperty, LongValuesAreFittedBeforeTheDateRewrite)
+{
     DocumentData d;
     d.properties[0] = std::string(998, 'u') + kAe;  // 1000 bytes
     d.properties[5] = "12/31/2009" + std::string(2000, 'x');
@@ -175,7 +193,8 @@ TEST(GetDocumentProperty, LongValuesAreFittedBeforeTheDateRewrite) {
 
 // ---- links and images ----------------------------------------------------
 
-TEST(ImageText, AddressSizeWidthHeight) {
+TEST(ImageText, AddressSizeWidthHeight)
+{
     EXPECT_EQ(ImageText("logo.gif", "1234", 120, 60),
               "logo.gif [Größe=1234 Byte, Breite=120, Höhe=60]");
     EXPECT_EQ(ImageText("x.png", "", 0, 0), "x.png [Größe= Byte, Breite=0, Höhe=0]");
@@ -183,11 +202,12 @@ TEST(ImageText, AddressSizeWidthHeight) {
               "y.png [Größe=7 Byte, Breite=-1, Höhe=2147483647]");
 }
 
-TEST(CollectLinks, KeepsTextAnswersThatAreNotEmptyInDocumentOrder) {
+TEST(CollectLinks, KeepsTextAnswersThatAreNotEmptyInDocumentOrder)
+{
     DocumentData d;
     d.links = std::vector<std::optional<std::string>>{
-        "file:///C:/Seiten/hilfe.htm", std::nullopt, "", "b.htm", "file:///C:/Seiten/hilfe.htm",
-        std::string(1500, 'l')};
+        "file:///C:/Seiten/hilfe.htm", std::nullopt,          "", "b.htm",
+        "file:///C:/Seiten/hilfe.htm", std::string(1500, 'l')};
     Strings list{"before"};
     EXPECT_TRUE(CollectLinks(d, list));
     EXPECT_EQ(list, (Strings{"before", "file:///C:/Seiten/hilfe.htm", "b.htm",
@@ -199,14 +219,13 @@ TEST(CollectLinks, KeepsTextAnswersThatAreNotEmptyInDocumentOrder) {
     EXPECT_TRUE(empty.empty());
 }
 
-TEST(CollectImages, OneTextPerImageWithAnAddress) {
+TEST(CollectImages, OneTextPerImageWithAnAddress)
+{
     DocumentData d;
     d.images = std::vector<ImageData>{
-        {"logo.gif", "1234", 120, 60},
-        {"", "99", 1, 1},             // no address: left out
-        {"logo.gif", "1234", 120, 60},  // duplicates stay
-        {"unread.png", "", 0, 0},
-        {std::string(1030, 's'), std::string(1030, '9'), 3, 4},
+        {"logo.gif", "1234", 120, 60}, {"", "99", 1, 1},  // no address: left out
+        {"logo.gif", "1234", 120, 60},                    // duplicates stay
+        {"unread.png", "", 0, 0},      {std::string(1030, 's'), std::string(1030, '9'), 3, 4},
     };
     Strings list;
     EXPECT_TRUE(CollectImages(d, list));
@@ -226,7 +245,8 @@ TEST(CollectImages, OneTextPerImageWithAnAddress) {
 
 // ---- the walk ------------------------------------------------------------
 
-TEST(CollectPageRecords, PlainPageGivesOneRecordFromItsDocument) {
+TEST(CollectPageRecords, PlainPageGivesOneRecordFromItsDocument)
+{
     PageData page;
     page.document = Document("file:///C:/Seiten/start.htm", "Start");
     page.document.links->push_back("file:///C:/Seiten/hilfe.htm");
@@ -250,7 +270,8 @@ TEST(CollectPageRecords, PlainPageGivesOneRecordFromItsDocument) {
     EXPECT_EQ(records[0], expected);
 }
 
-TEST(CollectPageRecords, OneIframeIsDescribedByThePageItself) {
+TEST(CollectPageRecords, OneIframeIsDescribedByThePageItself)
+{
     PageData page;
     page.document = Document("top.htm", "Oben");
     page.windowName = "haupt";
@@ -263,7 +284,8 @@ TEST(CollectPageRecords, OneIframeIsDescribedByThePageItself) {
     EXPECT_EQ(records[0].m_strDocTitle, "Oben");
 }
 
-TEST(CollectPageRecords, FramesetGivesOneRecordPerFrameAndNoneForTheTop) {
+TEST(CollectPageRecords, FramesetGivesOneRecordPerFrameAndNoneForTheTop)
+{
     PageData page;
     page.document = Document("top.htm", "Oben");
     page.windowName = "";
@@ -288,7 +310,8 @@ TEST(CollectPageRecords, FramesetGivesOneRecordPerFrameAndNoneForTheTop) {
     }
 }
 
-TEST(CollectPageRecords, NothingToReadGivesNoRecords) {
+TEST(CollectPageRecords, NothingToReadGivesNoRecords)
+{
     std::vector<PageRecord> records;
     EXPECT_FALSE(CollectPageRecords(nullptr, records));
     EXPECT_TRUE(records.empty());
@@ -300,7 +323,8 @@ TEST(CollectPageRecords, NothingToReadGivesNoRecords) {
     EXPECT_TRUE(records.empty());
 }
 
-TEST(CollectPageRecords, FailuresEndTheWalkAfterTheCurrentFrame) {
+TEST(CollectPageRecords, FailuresEndTheWalkAfterTheCurrentFrame)
+{
     struct Case {
         const char* what;
         std::function<void(PageData&)> damage;
@@ -326,7 +350,8 @@ TEST(CollectPageRecords, FailuresEndTheWalkAfterTheCurrentFrame) {
     }
 }
 
-TEST(CollectPageRecords, UnreadablePartsOfAFrameLeaveTheirFieldsEmpty) {
+TEST(CollectPageRecords, UnreadablePartsOfAFrameLeaveTheirFieldsEmpty)
+{
     PageData page;
     page.windowName = "";
     page.frames = std::vector<std::optional<WindowData>>{Frame("a", "a.htm"), Frame("b", "b.htm")};
@@ -350,7 +375,8 @@ TEST(CollectPageRecords, UnreadablePartsOfAFrameLeaveTheirFieldsEmpty) {
     EXPECT_EQ(records[1].m_strLastModified, "07.03.2010 14:05:09");
 }
 
-TEST(CollectPageRecords, TopDocumentFailures) {
+TEST(CollectPageRecords, TopDocumentFailures)
+{
     struct Case {
         const char* what;
         std::function<void(PageData&)> damage;
@@ -376,7 +402,8 @@ TEST(CollectPageRecords, TopDocumentFailures) {
     }
 }
 
-TEST(CollectPageRecords, LongNamesAreFittedToTheirBuffer) {
+TEST(CollectPageRecords, LongNamesAreFittedToTheirBuffer)
+{
     PageData page;
     page.document = Document("u", "t");
     page.windowName = std::string(997, 'n') + kEuro;  // 1000 bytes

@@ -8,10 +8,12 @@
 namespace brevola {
 namespace {
 
-TEST(StringTable, FixedTexts) {
+TEST(StringTable, FixedTexts)
+{
     EXPECT_EQ(LoadResourceString(57344), "Brevola");
     EXPECT_EQ(LoadResourceString(57345), "Bereit");
-    EXPECT_EQ(LoadResourceString(1000), "Möchten Sie die ausgewählten Einträge entfernen. (Anzahl=%d)");
+    EXPECT_EQ(LoadResourceString(1000),
+              "Möchten Sie die ausgewählten Einträge entfernen. (Anzahl=%d)");
     EXPECT_EQ(LoadResourceString(1001), "Einstellungen");
     EXPECT_EQ(LoadResourceString(1002),
               "Bein nächsten Aufruf wird das Programms wieder normal gestartet.");
@@ -24,24 +26,31 @@ TEST(StringTable, FixedTexts) {
     EXPECT_FALSE(LoadResourceString(0));
 }
 
-TEST(StatusText, PromptWhileHighlightedElseReady) {
+TEST(StatusText, PromptWhileHighlightedElseReady)
+{
     EXPECT_EQ(MenuStatusText(std::nullopt), "Bereit");
     EXPECT_EQ(MenuStatusText(32792), "Diese Seite in der Druckvorschau anzeigen");
     EXPECT_EQ(MenuStatusText(32787), "Einstellen von Optionen");
-    EXPECT_EQ(MenuStatusText(57664), "");  // no string
+    EXPECT_EQ(MenuStatusText(57664), "");       // no string
     EXPECT_EQ(StatusPrompt(57344), "Brevola");  // no line feed: the whole string
 }
 
-TEST(Tooltips, PaneToolbarTexts) {
-    const std::pair<int, const char*> rows[] = {
-        {32781, "HTML-Seite anzeigen"}, {32778, "Zurück"},   {32779, "Vorwärts"},
-        {32780, "Startseite (Home)"},   {32785, "HTML-Seite anzeigen"}, {32782, "Zurück"},
-        {32783, "Vorwärts"},            {32784, "Startseite (Home)"}};
+TEST(Tooltips, PaneToolbarTexts)
+{
+    const std::pair<int, const char*> rows[] = {{32781, "HTML-Seite anzeigen"},
+                                                {32778, "Zurück"},
+                                                {32779, "Vorwärts"},
+                                                {32780, "Startseite (Home)"},
+                                                {32785, "HTML-Seite anzeigen"},
+                                                {32782, "Zurück"},
+                                                {32783, "Vorwärts"},
+                                                {32784, "Startseite (Home)"}};
     for (const auto& [id, text] : rows)
         EXPECT_EQ(TooltipText(id), text) << id;
 }
 
-TEST(Tooltips, EmptyCases) {
+TEST(Tooltips, EmptyCases)
+{
     EXPECT_EQ(TooltipText(0), "");      // separator
     EXPECT_EQ(TooltipText(57664), "");  // no string
     EXPECT_EQ(TooltipText(57344), "");  // string without line feed
@@ -51,7 +60,8 @@ TEST(Tooltips, EmptyCases) {
     EXPECT_EQ(TooltipFromString("a\nb\nc"), "b\nc");  // after the first line feed
 }
 
-TEST(Tooltips, CutTo79Characters) {
+TEST(Tooltips, CutTo79Characters)
+{
     const std::string long80(80, 'x');
     EXPECT_EQ(TooltipFromString("p\n" + long80), std::string(79, 'x'));
     EXPECT_EQ(TooltipFromString("p\n" + std::string(79, 'y')), std::string(79, 'y'));
@@ -64,13 +74,15 @@ TEST(Tooltips, CutTo79Characters) {
     EXPECT_EQ(cut, umlauts.substr(0, 79 * 2));
 }
 
-TEST(Tooltips, StringHeldTo255Bytes) {
+TEST(Tooltips, StringHeldTo255Bytes)
+{
     // The line feed lies beyond the string buffer: no tooltip.
     EXPECT_EQ(TooltipFromString(std::string(255, 'p') + "\nTip"), "");
     EXPECT_EQ(TooltipFromString(std::string(250, 'p') + "\nTipTooLong"), "TipT");  // 255 bytes
 }
 
-TEST(Menus, OnePaneMenu) {
+TEST(Menus, OnePaneMenu)
+{
     const auto& menu = MenuDefinition(128);
     ASSERT_EQ(menu.size(), 3u);
     EXPECT_EQ(menu[0].text, "&Datei");
@@ -93,7 +105,8 @@ TEST(Menus, OnePaneMenu) {
     EXPECT_EQ(menu[2].items[0].text, "Inf&o über Brevola...");
 }
 
-TEST(Menus, TwoPaneMenu) {
+TEST(Menus, TwoPaneMenu)
+{
     const auto& menu = MenuDefinition(129);
     ASSERT_EQ(menu.size(), 5u);
     EXPECT_EQ(menu[0].text, "&Datei");
@@ -108,13 +121,16 @@ TEST(Menus, TwoPaneMenu) {
         return ids;
     };
     EXPECT_EQ(idsOf(menu[0]), (std::vector<int>{32773, 32787, 0, 57665}));
-    EXPECT_EQ(idsOf(menu[1]), (std::vector<int>{32781, 32778, 32779, 32780, 0, 32794, 32796, 0, 32789}));
-    EXPECT_EQ(idsOf(menu[2]), (std::vector<int>{32785, 32782, 32783, 32784, 0, 32795, 32797, 0, 32790}));
+    EXPECT_EQ(idsOf(menu[1]),
+              (std::vector<int>{32781, 32778, 32779, 32780, 0, 32794, 32796, 0, 32789}));
+    EXPECT_EQ(idsOf(menu[2]),
+              (std::vector<int>{32785, 32782, 32783, 32784, 0, 32795, 32797, 0, 32790}));
     EXPECT_EQ(menu[2].items[6].text, "Drucken ...");
     EXPECT_TRUE(MenuDefinition(130).empty());
 }
 
-TEST(Menus, ToolbarsAndAccelerators) {
+TEST(Menus, ToolbarsAndAccelerators)
+{
     EXPECT_EQ(ToolBarDefinition(128),
               (std::vector<int>{32774, 32775, 32776, 32777, 0, 32773, 32787, 0, 57664}));
     EXPECT_EQ(ToolBarDefinition(129), (std::vector<int>{32773, 32787, 57664}));
@@ -132,7 +148,8 @@ TEST(Menus, ToolbarsAndAccelerators) {
     EXPECT_TRUE(AcceleratorDefinition(true).empty());
 }
 
-TEST(Menus, GtkMnemonics) {
+TEST(Menus, GtkMnemonics)
+{
     const std::pair<const char*, const char*> rows[] = {
         {"&Datei", "_Datei"},
         {"S&tatusleiste", "S_tatusleiste"},

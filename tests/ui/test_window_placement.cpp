@@ -11,7 +11,8 @@ namespace {
 
 using test::IniFiles;
 
-TEST(WindowPlacement, EmptyProfileLetsTheSystemChoose) {
+TEST(WindowPlacement, EmptyProfileLetsTheSystemChoose)
+{
     IniFiles files(false);
     const WindowRect r = ReadWindowRect(files.settings, "Explorer");
     EXPECT_EQ(r.left, kUseDefault);
@@ -22,7 +23,8 @@ TEST(WindowPlacement, EmptyProfileLetsTheSystemChoose) {
     EXPECT_FALSE(g.x || g.y || g.width || g.height);
 }
 
-TEST(WindowPlacement, StoredValuesAreUsedUnchanged) {
+TEST(WindowPlacement, StoredValuesAreUsedUnchanged)
+{
     IniFiles files(false);
     files.WriteProfile("[Explorer]\nX=-3000\nY=5000\nCX=640\nCY=480\n");
     const WindowRect r = ReadWindowRect(files.settings, "Explorer");
@@ -34,7 +36,8 @@ TEST(WindowPlacement, StoredValuesAreUsedUnchanged) {
     EXPECT_EQ(g.height, 480);
 }
 
-TEST(WindowPlacement, PartialValues) {
+TEST(WindowPlacement, PartialValues)
+{
     struct Row {
         const char* profile;
         bool position;
@@ -60,7 +63,8 @@ TEST(WindowPlacement, PartialValues) {
     }
 }
 
-TEST(WindowPlacement, SaveWritesNormalRectAndMaximize) {
+TEST(WindowPlacement, SaveWritesNormalRectAndMaximize)
+{
     IniFiles files(false);
     SaveWindowPlacement(files.settings, "Explorer",
                         WindowPlacementInfo{WindowRect{100, 50, 900, 650}, true});
@@ -72,7 +76,8 @@ TEST(WindowPlacement, SaveWritesNormalRectAndMaximize) {
     EXPECT_EQ(files.Profile(), "[Explorer]\nX=100\nY=50\nCX=800\nCY=600\nMaximize=1\n");
 }
 
-TEST(PlacementTracker, KeepsTheRestoredRectangle) {
+TEST(PlacementTracker, KeepsTheRestoredRectangle)
+{
     PlacementTracker t;
     EXPECT_EQ(t.Placement(), std::nullopt);
     t.SetInitial(WindowRect{10, 20, 410, 320});
@@ -100,22 +105,30 @@ TEST(PlacementTracker, KeepsTheRestoredRectangle) {
 
 class FakeFrame : public IFrameClose {
 public:
-    FakeFrame(const Settings& s, bool twoPanes) : m_settings(s), m_twoPanes(twoPanes) {}
+    FakeFrame(const Settings& s, bool twoPanes)
+        : m_settings(s),
+          m_twoPanes(twoPanes)
+    {
+    }
     bool TwoPanes() const override { return m_twoPanes; }
-    void GetColumnWidths(int& w0, int& w1) const override {
+    void GetColumnWidths(int& w0, int& w1) const override
+    {
         calls.push_back("widths");
         w0 = 300;
         w1 = 500;
     }
-    std::optional<WindowPlacementInfo> GetWindowPlacement() const override {
+    std::optional<WindowPlacementInfo> GetWindowPlacement() const override
+    {
         calls.push_back("placement");
         return placement;
     }
-    const AddressHistory* GetAddressBar() const override {
+    const AddressHistory* GetAddressBar() const override
+    {
         calls.push_back("bar");
         return bar;
     }
-    void DestroyTopBars() override {
+    void DestroyTopBars() override
+    {
         // Everything is stored before the first window goes.
         calls.push_back("destroy bars: " + m_settings.GetProfileString("Explorer", "Teiler", "-") +
                         " " + m_settings.GetProfileString("Explorer", "X", "-") + " " +
@@ -132,7 +145,8 @@ private:
     bool m_twoPanes;
 };
 
-TEST(CloseMainFrame, TwoPanesStoreRatioPlacementAndAddressesThenDestroy) {
+TEST(CloseMainFrame, TwoPanesStoreRatioPlacementAndAddressesThenDestroy)
+{
     IniFiles files(false);
     AddressHistory history;
     history.SetAddresses({"a.htm"});
@@ -147,14 +161,15 @@ TEST(CloseMainFrame, TwoPanesStoreRatioPlacementAndAddressesThenDestroy) {
               "[Adressen]\nCount=1\n0=a.htm\n");
 }
 
-TEST(CloseMainFrame, OnePaneWithoutBarOrPlacementStillCloses) {
+TEST(CloseMainFrame, OnePaneWithoutBarOrPlacementStillCloses)
+{
     IniFiles files(false);
     const std::string stored = "[Adressen]\nCount=1\n0=alt\n";
     files.WriteProfile(stored);
     FakeFrame frame(files.settings, false);
     CloseMainFrame(files.settings, frame);
-    EXPECT_EQ(frame.calls,
-              (std::vector<std::string>{"placement", "bar", "destroy bars: - - 1", "destroy frame"}));
+    EXPECT_EQ(frame.calls, (std::vector<std::string>{"placement", "bar", "destroy bars: - - 1",
+                                                     "destroy frame"}));
     EXPECT_EQ(files.Profile(), stored);
 }
 
@@ -179,7 +194,8 @@ void StoreOneByOne(const Settings& settings, bool twoPanes, const WindowPlacemen
         settings.WriteProfileString("Adressen", std::to_string(j), history.Entries()[j]);
 }
 
-TEST(CloseMainFrame, OneRewriteGivesWhatSingleWritesGave) {
+TEST(CloseMainFrame, OneRewriteGivesWhatSingleWritesGave)
+{
     const std::string profiles[] = {
         "",
         "[Explorer]\r\nX=5\r\n; kept\r\n\r\n[Adressen]\r\nCount=3\r\n0=b\r\n2=c\r\n1=a\r\nx=y\r\n",
@@ -208,10 +224,12 @@ TEST(CloseMainFrame, OneRewriteGivesWhatSingleWritesGave) {
     }
 }
 
-TEST(CloseMainFrame, UnchangedStateLeavesTheProfileUntouched) {
+TEST(CloseMainFrame, UnchangedStateLeavesTheProfileUntouched)
+{
     IniFiles files(false);
-    files.WriteProfile("[Explorer]\nTeiler=37.50\nX=1\nY=2\nCX=2\nCY=2\nMaximize=0\n"
-                       "[Adressen]\nCount=2\n0=a.htm\n1=b.htm\n");
+    files.WriteProfile(
+        "[Explorer]\nTeiler=37.50\nX=1\nY=2\nCX=2\nCY=2\nMaximize=0\n"
+        "[Adressen]\nCount=2\n0=a.htm\n1=b.htm\n");
     struct stat before {};
     ASSERT_EQ(stat(files.ProfilePath().c_str(), &before), 0);
     AddressHistory history;
@@ -227,7 +245,8 @@ TEST(CloseMainFrame, UnchangedStateLeavesTheProfileUntouched) {
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
-TEST(CloseMainFrame, ProfileThatCannotBeWrittenIsReportedAndTheWindowStillCloses) {
+TEST(CloseMainFrame, ProfileThatCannotBeWrittenIsReportedAndTheWindowStillCloses)
+{
     IniFiles files(false);
     // The profile's directory does not exist: nothing can be written.
     files.settings.m_pszProfileName = files.dir.file("missing/profile.ini");

@@ -14,7 +14,7 @@ namespace brevola::check {
 std::optional<std::string> ReadRegularFile(const std::string& path, std::string& error)
 {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    struct stat st{};
+    struct stat st {};
     if (!file.valid() || ::fstat(file.get(), &st) != 0) {
         error = std::strerror(errno);
         return std::nullopt;
@@ -27,12 +27,14 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::string&
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0) {
             error = std::strerror(errno);
             return std::nullopt;
         }
-        if (n == 0) return content;
+        if (n == 0)
+            return content;
         content.append(buffer, static_cast<std::size_t>(n));
     }
 }

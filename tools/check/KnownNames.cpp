@@ -13,15 +13,21 @@ constexpr std::string_view kProgramPrefix = "prog:";
 
 // How far a name may be from a known one to count as a misspelling of it:
 // one slip in a short name, two in a longer one.
-std::size_t MaxDistance(std::string_view known) { return known.size() <= 4 ? 1 : 2; }
+std::size_t MaxDistance(std::string_view known)
+{
+    return known.size() <= 4 ? 1 : 2;
+}
 
 bool IsListNumber(std::string_view key, int from)
 {
-    if (key.empty() || key.size() > 9) return false;
-    if (key.size() > 1 && key[0] == '0') return false;
+    if (key.empty() || key.size() > 9)
+        return false;
+    if (key.size() > 1 && key[0] == '0')
+        return false;
     int n = 0;
     for (char c : key) {
-        if (c < '0' || c > '9') return false;
+        if (c < '0' || c > '9')
+            return false;
         n = n * 10 + (c - '0');
     }
     return n >= from;
@@ -44,10 +50,14 @@ void Consider(std::vector<std::string>& best, std::size_t& bestDistance, std::st
 const char* SourceName(Source source)
 {
     switch (source) {
-    case Source::Settings: return "settings";
-    case Source::SettingsThenProfile: return "settings, then profile";
-    case Source::Profile: return "profile";
-    case Source::ProfileWrittenOnly: return "profile (written only)";
+    case Source::Settings:
+        return "settings";
+    case Source::SettingsThenProfile:
+        return "settings, then profile";
+    case Source::Profile:
+        return "profile";
+    case Source::ProfileWrittenOnly:
+        return "profile (written only)";
     }
     return "";
 }
@@ -98,7 +108,8 @@ const KnownSection* FindKnownSection(std::string_view name)
 bool IsKnownKey(const KnownSection& section, std::string_view key)
 {
     for (const KnownKey& k : section.keys)
-        if (EqualsNoCase(k.name, key)) return true;
+        if (EqualsNoCase(k.name, key))
+            return true;
     return section.listFrom >= 0 && IsListNumber(key, section.listFrom);
 }
 
@@ -107,7 +118,8 @@ bool ReadFromSettingsFile(const KnownSection& section)
     auto fromSettings = [](Source s) {
         return s == Source::Settings || s == Source::SettingsThenProfile;
     };
-    if (section.listFrom >= 0 && fromSettings(section.listSource)) return true;
+    if (section.listFrom >= 0 && fromSettings(section.listSource))
+        return true;
     return std::any_of(section.keys.begin(), section.keys.end(),
                        [&](const KnownKey& k) { return fromSettings(k.source); });
 }
@@ -122,8 +134,8 @@ std::size_t NameDistance(std::string_view a, std::string_view b)
         current[0] = i;
         for (std::size_t j = 1; j <= n; ++j) {
             const bool same = LowerAscii(a[i - 1]) == LowerAscii(b[j - 1]);
-            current[j] = std::min({previous[j] + 1, current[j - 1] + 1,
-                                   previous[j - 1] + (same ? 0 : 1)});
+            current[j] =
+                std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (same ? 0 : 1)});
             if (i > 1 && j > 1 && LowerAscii(a[i - 1]) == LowerAscii(b[j - 2]) &&
                 LowerAscii(a[i - 2]) == LowerAscii(b[j - 1]))
                 current[j] = std::min(current[j], before[j - 2] + 1);
@@ -139,9 +151,11 @@ std::vector<std::string> SuggestSection(std::string_view name)
     std::vector<std::string> best;
     std::size_t bestDistance = SIZE_MAX;
     for (const KnownSection& s : KnownSections()) {
-        if (s.name.starts_with(kProgramPrefix)) continue;
+        if (s.name.starts_with(kProgramPrefix))
+            continue;
         const std::size_t d = NameDistance(name, s.name);
-        if (d > 0 && d <= MaxDistance(s.name)) Consider(best, bestDistance, std::string(s.name), d);
+        if (d > 0 && d <= MaxDistance(s.name))
+            Consider(best, bestDistance, std::string(s.name), d);
     }
     // A program section whose prefix is misspelt or has the wrong
     // separator: [prg:Editor], [prog;Editor], [Prog Editor].
@@ -164,7 +178,8 @@ std::vector<std::string> SuggestKey(const KnownSection& section, std::string_vie
     std::size_t bestDistance = SIZE_MAX;
     for (const KnownKey& k : section.keys) {
         const std::size_t d = NameDistance(key, k.name);
-        if (d > 0 && d <= MaxDistance(k.name)) Consider(best, bestDistance, std::string(k.name), d);
+        if (d > 0 && d <= MaxDistance(k.name))
+            Consider(best, bestDistance, std::string(k.name), d);
     }
     return best;
 }

@@ -16,7 +16,10 @@ enum class Level { Error, Warning, Info };
 // text" (the key left out when empty), or one JSON object a line.
 class Report {
 public:
-    explicit Report(bool json) : m_json(json) {}
+    explicit Report(bool json)
+        : m_json(json)
+    {
+    }
 
     void Add(Level level, const std::string& section, const std::string& key,
              const std::string& text);

@@ -26,13 +26,13 @@ CAboutDlg::CAboutDlg(const std::string& exePath, const std::string& cmdLine,
 
 void CAboutDlg::DoModal(GtkWindow* owner)
 {
-    GtkWidget* dialog = gtk_dialog_new_with_buttons(kAboutCaption, owner, GTK_DIALOG_MODAL,
-                                                    "OK", GTK_RESPONSE_OK, nullptr);
+    GtkWidget* dialog = gtk_dialog_new_with_buttons(kAboutCaption, owner, GTK_DIALOG_MODAL, "OK",
+                                                    GTK_RESPONSE_OK, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
     gtk_window_set_type_hint(GTK_WINDOW(dialog), GDK_WINDOW_TYPE_HINT_DIALOG);
-    gtk_window_set_position(GTK_WINDOW(dialog), owner != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT
-                                                                  : GTK_WIN_POS_CENTER);
+    gtk_window_set_position(GTK_WINDOW(dialog),
+                            owner != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
 
     GtkWidget* grid = gtk_grid_new();
     gtk_grid_set_row_spacing(GTK_GRID(grid), 6);

@@ -12,8 +12,7 @@ namespace {
 gboolean MatchesFilter(const GtkFileFilterInfo* info, gpointer data)
 {
     const auto* filter = static_cast<const BrowseFilter*>(data);
-    return info->display_name != nullptr &&
-           MatchesFilePattern(filter->pattern, info->display_name);
+    return info->display_name != nullptr && MatchesFilePattern(filter->pattern, info->display_name);
 }
 
 }  // namespace
@@ -58,8 +57,7 @@ GtkWidget* CDialogBarAdresse::Create(GtkWindow* owner)
                      this);
     g_signal_connect(browse, "clicked", G_CALLBACK(&CDialogBarAdresse::OnBrowse), this);
     g_signal_connect(m_box, "destroy", G_CALLBACK(&CDialogBarAdresse::OnDestroy), this);
-    g_signal_connect_after(m_cbAdresse, "realize", G_CALLBACK(&CDialogBarAdresse::OnRealize),
-                           this);
+    g_signal_connect_after(m_cbAdresse, "realize", G_CALLBACK(&CDialogBarAdresse::OnRealize), this);
     return m_box;
 }
 
@@ -190,9 +188,9 @@ gboolean CDialogBarAdresse::OnEntryKeyPress(GtkWidget*, GdkEventKey* event, gpoi
 
 bool CDialogBarAdresse::BrowseForPage(std::string& path, GtkWindow* owner)
 {
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(
-        "Öffnen", owner, GTK_FILE_CHOOSER_ACTION_OPEN, "_Abbrechen", GTK_RESPONSE_CANCEL,
-        "_Öffnen", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkWidget* dialog =
+        gtk_file_chooser_dialog_new("Öffnen", owner, GTK_FILE_CHOOSER_ACTION_OPEN, "_Abbrechen",
+                                    GTK_RESPONSE_CANCEL, "_Öffnen", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     GtkFileFilter* first = nullptr;
     for (const BrowseFilter& f : PageBrowseFilters()) {

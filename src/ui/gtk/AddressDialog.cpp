@@ -18,13 +18,12 @@ constexpr const char* kDeleteLabel = "Löschen ...";
 bool AskYesNo(GtkWindow* owner, const std::string& text)
 {
     GtkWidget* box = gtk_dialog_new_with_buttons(kAppName, owner, GTK_DIALOG_MODAL, "_Nein",
-                                                 GTK_RESPONSE_NO, "_Ja", GTK_RESPONSE_YES,
-                                                 nullptr);
+                                                 GTK_RESPONSE_NO, "_Ja", GTK_RESPONSE_YES, nullptr);
     HeldDialog held(box);
     gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_YES);
     gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
-    gtk_window_set_position(GTK_WINDOW(box), owner != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT
-                                                               : GTK_WIN_POS_CENTER);
+    gtk_window_set_position(GTK_WINDOW(box),
+                            owner != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
     gtk_container_set_border_width(GTK_CONTAINER(row), 12);
     GtkWidget* icon = gtk_image_new_from_icon_name("dialog-question", GTK_ICON_SIZE_DIALOG);
@@ -49,7 +48,8 @@ bool AskYesNo(GtkWindow* owner, const std::string& text)
 class AddressDialog {
 public:
     explicit AddressDialog(const std::vector<std::string>& addresses)
-        : m_model(addresses), m_store(gtk_list_store_new(1, G_TYPE_STRING))
+        : m_model(addresses),
+          m_store(gtk_list_store_new(1, G_TYPE_STRING))
     {
     }
     ~AddressDialog() { g_object_unref(m_store); }
@@ -195,14 +195,14 @@ std::optional<std::vector<std::string>> RunAddressManagementDialog(
     GtkWindow* parent, const std::vector<std::string>& addresses)
 {
     AddressDialog dlg(addresses);
-    GtkWidget* dialog = gtk_dialog_new_with_buttons(kCaption, parent, GTK_DIALOG_MODAL,
-                                                    "Abbrechen", GTK_RESPONSE_CANCEL, "OK",
-                                                    GTK_RESPONSE_OK, nullptr);
+    GtkWidget* dialog =
+        gtk_dialog_new_with_buttons(kCaption, parent, GTK_DIALOG_MODAL, "Abbrechen",
+                                    GTK_RESPONSE_CANCEL, "OK", GTK_RESPONSE_OK, nullptr);
     HeldDialog held(dialog);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     gtk_window_set_type_hint(GTK_WINDOW(dialog), GDK_WINDOW_TYPE_HINT_DIALOG);
-    gtk_window_set_position(GTK_WINDOW(dialog), parent != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT
-                                                                   : GTK_WIN_POS_CENTER);
+    gtk_window_set_position(GTK_WINDOW(dialog),
+                            parent != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
     dlg.Create(dialog);
     gtk_widget_show_all(dialog);
     gtk_widget_grab_focus(dlg.List());

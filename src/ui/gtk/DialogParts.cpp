@@ -2,7 +2,10 @@
 
 namespace brevola {
 
-HeldDialog::HeldDialog(GtkWidget* dialog) : m_dialog(GTK_WIDGET(g_object_ref(dialog))) {}
+HeldDialog::HeldDialog(GtkWidget* dialog)
+    : m_dialog(GTK_WIDGET(g_object_ref(dialog)))
+{
+}
 
 HeldDialog::~HeldDialog()
 {

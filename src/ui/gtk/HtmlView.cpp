@@ -38,8 +38,7 @@ WebKitWebViewSessionState* SingleEntrySessionState(const std::string& uri)
     constexpr guint16 kVersion = 2;
     constexpr guint32 kExternalPolicy = 1;  // what WebKit records for a link
     GVariantBuilder entries;
-    g_variant_builder_init(&entries,
-                           G_VARIANT_TYPE("a(s(ssssasmayxx(ii)dm(sa(uaysxmxmds))av)u)"));
+    g_variant_builder_init(&entries, G_VARIANT_TYPE("a(s(ssssasmayxx(ii)dm(sa(uaysxmxmds))av)u)"));
     // Through "...", every value with its exact type: no array (a null
     // builder is an empty one), no state object, no form data (a maybe
     // of a tuple still takes the tuple's values after its FALSE).
@@ -49,9 +48,8 @@ WebKitWebViewSessionState* SingleEntrySessionState(const std::string& uri)
                           uri.c_str(), "", "", none, none, gint64{0}, gint64{0}, gint32{0},
                           gint32{0}, gdouble{1.0}, gboolean{FALSE}, noText, none, none,
                           kExternalPolicy);
-    g_autoptr(GVariant) state = g_variant_ref_sink(
-        g_variant_new("(qa(s(ssssasmayxx(ii)dm(sa(uaysxmxmds))av)u)mu)", kVersion, &entries, TRUE,
-                      guint32{0}));
+    g_autoptr(GVariant) state = g_variant_ref_sink(g_variant_new(
+        "(qa(s(ssssasmayxx(ii)dm(sa(uaysxmxmds))av)u)mu)", kVersion, &entries, TRUE, guint32{0}));
     g_autoptr(GBytes) bytes = g_variant_get_data_as_bytes(state);
     return webkit_web_view_session_state_new(bytes);
 }
@@ -74,7 +72,8 @@ bool CHtmlViewBase::ActionSchemesProtected()
 }
 
 CHtmlViewBase::CHtmlViewBase(Pane pane, WebKitWebView* related, IPaneEvents& events)
-    : m_pane(pane), m_events(events)
+    : m_pane(pane),
+      m_events(events)
 {
     // A related view shares the context (and the web process) of the first.
     GtkWidget* widget =
@@ -91,7 +90,8 @@ CHtmlViewBase::CHtmlViewBase(Pane pane, WebKitWebView* related, IPaneEvents& eve
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
     // Pages are painted without GL compositing: no GL context and its
     // buffers per pane, and a faster first paint on machines without a GPU.
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(&CHtmlViewBase::OnDecidePolicy), this);
     g_signal_connect(m_view, "create", G_CALLBACK(&CHtmlViewBase::OnCreate), this);
@@ -261,8 +261,8 @@ NavigationSource CHtmlViewBase::SourceOf(WebKitNavigationAction* action, const s
                 source.page = ShownPage();
             return source;
         }
-        if (m_bOwnHistoryStep &&
-            webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD) {
+        if (m_bOwnHistoryStep && webkit_navigation_action_get_navigation_type(action) ==
+                                     WEBKIT_NAVIGATION_TYPE_BACK_FORWARD) {
             m_bOwnHistoryStep = false;
             asker = Asker::Brevola;
             return source;

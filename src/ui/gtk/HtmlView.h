@@ -19,7 +19,6 @@ namespace brevola {
 
 class CHtmlViewBase;
 
-
 class CHtmlViewBase : public IPageHost {
 public:
     // related: the first pane; a second pane shares its web process.
@@ -68,11 +67,10 @@ public:
 private:
     static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
-    static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action,
-                               gpointer self);
+    static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
     static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-    static void OnMouseTargetChanged(WebKitWebView* view, WebKitHitTestResult* hit,
-                                     guint modifiers, gpointer self);
+    static void OnMouseTargetChanged(WebKitWebView* view, WebKitHitTestResult* hit, guint modifiers,
+                                     gpointer self);
     static void OnTitleNotify(GObject* view, GParamSpec* spec, gpointer self);
     static gboolean OnFocusIn(GtkWidget* widget, GdkEvent* event, gpointer self);
 
@@ -100,11 +98,11 @@ private:
     std::string m_strHome;
     std::string m_strApproved;
     std::string m_strStatus;
-    std::string m_strShown;        // committed page
-    std::string m_strOwnLoad;      // asked for by Brevola, not decided yet
+    std::string m_strShown;    // committed page
+    std::string m_strOwnLoad;  // asked for by Brevola, not decided yet
     bool m_bOwnLoadIsStart = false;
     bool m_bOwnHistoryStep = false;  // the user's Back or Forward, not decided yet
-    std::string m_strLastLoad;     // the last navigation that went on to load
+    std::string m_strLastLoad;       // the last navigation that went on to load
     bool m_bLastLoadOwn = false;
     bool m_bStartLoadPending = false;  // the start page loads; report it when committed
     bool m_bResetPagePending = false;  // LeaveForReset's load, not decided yet
@@ -115,21 +113,27 @@ private:
 class CBrevolaView final : public CHtmlViewBase {
 public:
     explicit CBrevolaView(IPaneEvents& events)
-        : CHtmlViewBase(Pane::Single, nullptr, events) {}
+        : CHtmlViewBase(Pane::Single, nullptr, events)
+    {
+    }
 };
 
 // The left pane of the two-pane layout.
 class CHtmlView1 final : public CHtmlViewBase {
 public:
     explicit CHtmlView1(IPaneEvents& events)
-        : CHtmlViewBase(Pane::Left, nullptr, events) {}
+        : CHtmlViewBase(Pane::Left, nullptr, events)
+    {
+    }
 };
 
 // The right pane of the two-pane layout; shares the left pane's web process.
 class CHtmlView2 final : public CHtmlViewBase {
 public:
     CHtmlView2(WebKitWebView* left, IPaneEvents& events)
-        : CHtmlViewBase(Pane::Right, left, events) {}
+        : CHtmlViewBase(Pane::Right, left, events)
+    {
+    }
 };
 
 }  // namespace brevola

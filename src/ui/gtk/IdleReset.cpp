@@ -56,7 +56,8 @@ bool IsInput(const GdkEvent* event)
 // one may destroy others).
 class Toplevels {
 public:
-    Toplevels() : m_list(gtk_window_list_toplevels())
+    Toplevels()
+        : m_list(gtk_window_list_toplevels())
     {
         for (GList* it = m_list; it != nullptr; it = it->next)
             g_object_ref(it->data);
@@ -121,7 +122,8 @@ void CloseOtherWindows(GtkWindow* main)
 }  // namespace
 
 IdleReset::IdleReset(CMainFrame& frame)
-    : m_frame(frame), m_clock(IdleSecondsOf(frame.Context().settings))
+    : m_frame(frame),
+      m_clock(IdleSecondsOf(frame.Context().settings))
 {
 }
 
@@ -302,8 +304,7 @@ gboolean IdleReset::OnDropTimeout(gpointer self)
 void IdleReset::OnDataDropped(GObject* manager, GAsyncResult* result, gpointer self)
 {
     g_autoptr(GError) error = nullptr;
-    webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result,
-                                             &error);
+    webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, &error);
     // Cancelled: the reset went on without the answer, or is gone.
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
         return;

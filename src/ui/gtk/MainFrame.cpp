@@ -122,7 +122,10 @@ GdkKeymap* DisplayKeymap()
 
 }  // namespace
 
-CMainFrame::CMainFrame(AppContext context) : m_controller(std::move(context), *this) {}
+CMainFrame::CMainFrame(AppContext context)
+    : m_controller(std::move(context), *this)
+{
+}
 
 CMainFrame::~CMainFrame()
 {
@@ -146,9 +149,9 @@ CMainFrame::~CMainFrame()
 std::vector<CHtmlViewBase*> CMainFrame::AllPanes() const
 {
     std::vector<CHtmlViewBase*> panes;
-    for (CHtmlViewBase* view : {static_cast<CHtmlViewBase*>(m_pSingle.get()),
-                                static_cast<CHtmlViewBase*>(m_pLeft.get()),
-                                static_cast<CHtmlViewBase*>(m_pRight.get())})
+    for (CHtmlViewBase* view :
+         {static_cast<CHtmlViewBase*>(m_pSingle.get()), static_cast<CHtmlViewBase*>(m_pLeft.get()),
+          static_cast<CHtmlViewBase*>(m_pRight.get())})
         if (view != nullptr)
             panes.push_back(view);
     return panes;
@@ -246,8 +249,7 @@ bool CMainFrame::Create(const std::vector<std::string>* startPages)
     g_signal_connect(m_window, "delete-event", G_CALLBACK(&CMainFrame::OnDeleteEvent), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(&CMainFrame::OnDestroy), this);
     g_signal_connect(m_window, "configure-event", G_CALLBACK(&CMainFrame::OnConfigure), this);
-    g_signal_connect(m_window, "window-state-event", G_CALLBACK(&CMainFrame::OnWindowState),
-                     this);
+    g_signal_connect(m_window, "window-state-event", G_CALLBACK(&CMainFrame::OnWindowState), this);
     g_signal_connect(m_window, "key-press-event", G_CALLBACK(&CMainFrame::OnKeyPress), this);
     if (GdkKeymap* keymap = DisplayKeymap())
         g_signal_connect(keymap, "state-changed", G_CALLBACK(&CMainFrame::OnKeymapStateChanged),
@@ -422,7 +424,7 @@ void CMainFrame::Show(bool maximize)
     gtk_widget_show(GTK_WIDGET(m_window));
     // The first pane is the active one at start.
     CHtmlViewBase* first = m_layout.twoPanes ? static_cast<CHtmlViewBase*>(m_pLeft.get())
-                                       : static_cast<CHtmlViewBase*>(m_pSingle.get());
+                                             : static_cast<CHtmlViewBase*>(m_pSingle.get());
     if (first != nullptr)
         gtk_widget_grab_focus(first->Widget());
     gdk_display_flush(gdk_display_get_default());

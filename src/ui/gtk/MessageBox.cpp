@@ -14,7 +14,10 @@ struct UiMessageBox::Request {
     bool done = false;
 };
 
-UiMessageBox::UiMessageBox() : m_uiThread(std::this_thread::get_id()) {}
+UiMessageBox::UiMessageBox()
+    : m_uiThread(std::this_thread::get_id())
+{
+}
 
 void UiMessageBox::SetOwner(GtkWindow* owner)
 {
@@ -27,8 +30,8 @@ void UiMessageBox::RunDialog(GtkWindow* owner, const std::string& text)
                                                     GTK_RESPONSE_OK, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
-    gtk_window_set_position(GTK_WINDOW(dialog), owner != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT
-                                                                  : GTK_WIN_POS_CENTER);
+    gtk_window_set_position(GTK_WINDOW(dialog),
+                            owner != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
     gtk_container_set_border_width(GTK_CONTAINER(row), 12);
     GtkWidget* icon = gtk_image_new_from_icon_name("dialog-warning", GTK_ICON_SIZE_DIALOG);

@@ -41,7 +41,8 @@ GtkWidget* LeftLabel(const char* text)
 class OptionsDialog {
 public:
     explicit OptionsDialog(const Settings& settings)
-        : m_sheet(settings), m_store(gtk_list_store_new(1, G_TYPE_STRING))
+        : m_sheet(settings),
+          m_store(gtk_list_store_new(1, G_TYPE_STRING))
     {
     }
     ~OptionsDialog() { g_object_unref(m_store); }
@@ -148,8 +149,8 @@ GtkWidget* OptionsDialog::CreateGeneralPage()
     gtk_container_set_border_width(GTK_CONTAINER(box), 10);
 
     m_radio[0] = gtk_radio_button_new_with_label(nullptr, kOnePane);
-    m_radio[1] = gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(m_radio[0]),
-                                                             kTwoPanes);
+    m_radio[1] =
+        gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(m_radio[0]), kTwoPanes);
     m_radioNone = gtk_radio_button_new_from_widget(GTK_RADIO_BUTTON(m_radio[0]));
     gtk_widget_set_no_show_all(m_radioNone, TRUE);
     for (GtkWidget* radio : m_radio) {
@@ -414,8 +415,8 @@ void RunOptionsDialog(GtkWindow* parent, const Settings& settings)
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
     gtk_window_set_type_hint(GTK_WINDOW(dialog), GDK_WINDOW_TYPE_HINT_DIALOG);
-    gtk_window_set_position(GTK_WINDOW(dialog), parent != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT
-                                                                   : GTK_WIN_POS_CENTER);
+    gtk_window_set_position(GTK_WINDOW(dialog),
+                            parent != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
     dlg.Create(dialog);
     gtk_widget_show_all(dialog);
     dlg.Run();

@@ -171,8 +171,8 @@ void RunPrintDialog(WebKitWebView* view, GtkWindow* owner)
 
 void ShowPrintPreview(WebKitWebView* view, GtkWindow* owner, const char* tempDir)
 {
-    std::string pattern = std::string(tempDir != nullptr ? tempDir : "/tmp/") +
-                          "brevola-vorschau-XXXXXX.pdf";
+    std::string pattern =
+        std::string(tempDir != nullptr ? tempDir : "/tmp/") + "brevola-vorschau-XXXXXX.pdf";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = g_mkstemp(name.data());

@@ -126,8 +126,8 @@ int main(int argc, char** argv)
         g_source_remove(termSource);
         g_source_remove(intSource);
         g_source_remove(hupSource);
-        gdk_event_handler_set([](GdkEvent* event, gpointer) { gtk_main_do_event(event); },
-                              nullptr, nullptr);
+        gdk_event_handler_set([](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr,
+                              nullptr);
         g_frame = nullptr;
     }
 

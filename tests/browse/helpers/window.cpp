@@ -11,15 +11,18 @@
 #include <cstdlib>
 #include <string>
 
-int main(int argc, char** argv) {
-    if (argc < 3) return 2;
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return 2;
     const long delayMs = std::atol(argv[1]);
     const std::string marker = argv[2];
     const long lingerMs = argc > 3 ? std::atol(argv[3]) : 60000;
 
     usleep(static_cast<useconds_t>(delayMs) * 1000);
     Display* display = XOpenDisplay(nullptr);
-    if (!display) return 3;
+    if (!display)
+        return 3;
     const Window root = DefaultRootWindow(display);
     const Window window = XCreateSimpleWindow(display, root, 10, 10, 200, 100, 1, 0, 0xffffff);
     const long pid = getpid();
@@ -32,7 +35,8 @@ int main(int argc, char** argv) {
 
     const std::string temporary = marker + ".part";
     FILE* file = std::fopen(temporary.c_str(), "w");
-    if (!file) return 4;
+    if (!file)
+        return 4;
     std::fprintf(file, "%ld %lu\n", pid, static_cast<unsigned long>(window));
     std::fclose(file);
     std::rename(temporary.c_str(), marker.c_str());
