@@ -304,7 +304,7 @@ void FillPlan(Plan& plan, const SpawnOptions& options)
 // The functions that run in the helper processes share our memory on
 // stacks of their own; a sanitizer's bookkeeping of stack frames would
 // only mislead it there.
-#define BREVOLA_SHARED_MEMORY_CHILD __attribute__((no_sanitize_address, no_sanitize_undefined))
+#define BREVOLA_SHARED_MEMORY_CHILD __attribute__((no_sanitize("address", "undefined")))
 
 // Signal masks through the system call itself, so that the C library's
 // internal signals are covered too.
