@@ -26,7 +26,8 @@ bool ReadProgramDefinition(const Settings& settings, const ExpansionContext& ctx
 
 long FlagsValue(const std::string& text)
 {
-    // Read as a 32-bit long, which on this platform is the range of int.
+    // The value range of the settings' 32-bit numbers (int), whatever the
+    // width of long: a larger number is clamped to it.
     return AtoiClamped(text);
 }
 

@@ -26,8 +26,9 @@ struct ProgramDefinition {
 bool ReadProgramDefinition(const Settings& settings, const ExpansionContext& ctx,
                            const std::string& section, ProgramDefinition& def);
 
-// The number of a "Flags" text as the C library's atol reads it: leading
-// blanks, one sign, decimal digits up to the first other character.
+// The number of a "Flags" text: leading blanks, one sign, decimal digits
+// up to the first other character, clamped to the int range
+// (AtoiClamped).
 long FlagsValue(const std::string& text);
 
 }  // namespace brevola
