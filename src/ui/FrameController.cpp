@@ -66,9 +66,12 @@ bool FrameController::OnBeforeNavigate(Pane pane, const std::string& url,
     if (host == nullptr)
         return true;
     // While only local pages are trusted, the panes refuse the frames of
-    // other pages their way to program links as well.
-    if (m_dispatcher.TrustsOnlyLocalPages())
+    // other pages their way to program links as well. The panes keep that
+    // protection for good, so the trust list is read only until then.
+    if (!m_bActionSchemesProtected && m_dispatcher.TrustsOnlyLocalPages()) {
         m_view.ProtectActionSchemes();
+        m_bActionSchemesProtected = true;
+    }
     const LinkResult result = m_dispatcher.HandleLink(*host, url, source);
     if (result.refused)
         m_view.SetMessageText(RefusedActionText(url));

@@ -128,6 +128,7 @@ private:
     PlacementTracker m_placement;
 
     std::optional<Pane> m_active;
+    bool m_bActionSchemesProtected = false;
     int m_nWaitCursor = 0;
     bool m_bClosing = false;
     bool m_bCloseQueued = false;

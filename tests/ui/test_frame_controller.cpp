@@ -373,6 +373,8 @@ TEST(FrameController, NavigationsPassTheLinkDecision)
     EXPECT_EQ(f.view.Take(), (std::vector<std::string>{"protect", "post close"}));
     EXPECT_FALSE(
         f.controller->OnBeforeNavigate(Pane::Single, "file:///tmp/a.htm", NavigationSource{}));
+    // The panes keep their protection: it is asked for once.
+    EXPECT_TRUE(f.view.Take().empty());
     // A pane this layout does not have loads nothing.
     EXPECT_TRUE(
         f.controller->OnBeforeNavigate(Pane::Left, "file:///tmp/a.htm", NavigationSource{}));
