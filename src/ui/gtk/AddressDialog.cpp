@@ -21,20 +21,7 @@ bool AskYesNo(GtkWindow* owner, const std::string& text)
                                                  GTK_RESPONSE_NO, "_Ja", GTK_RESPONSE_YES, nullptr);
     HeldDialog held(box);
     gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_YES);
-    gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
-    gtk_window_set_position(GTK_WINDOW(box),
-                            owner != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
-    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-    gtk_container_set_border_width(GTK_CONTAINER(row), 12);
-    GtkWidget* icon = gtk_image_new_from_icon_name("dialog-question", GTK_ICON_SIZE_DIALOG);
-    gtk_widget_set_valign(icon, GTK_ALIGN_START);
-    gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
-    GtkWidget* label = gtk_label_new(text.c_str());
-    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-    gtk_label_set_max_width_chars(GTK_LABEL(label), 70);
-    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
-    gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
-    gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(box))), row, TRUE, TRUE, 0);
+    BuildMessageDialog(box, owner, "dialog-question", text, false);
 
     gtk_widget_show_all(box);
     if (GtkWidget* yes = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_YES))
@@ -64,7 +51,6 @@ public:
     const AddressManagement& Model() const { return m_model; }
 
 private:
-    void Connect(gpointer instance, const char* signal, GCallback handler);
     void FillList();
     void UpdateDeleteButton();
     static void OnSelChange(GtkTreeSelection* selection, gpointer self);
@@ -78,21 +64,13 @@ private:
     GtkWidget* m_list = nullptr;
     GtkTreeSelection* m_selection = nullptr;
     GtkWidget* m_btnDelete = nullptr;
-    std::vector<gpointer> m_connected;
+    DialogSignals m_signals{this};
     bool m_bFilling = false;
 };
 
-void AddressDialog::Connect(gpointer instance, const char* signal, GCallback handler)
-{
-    g_signal_connect(instance, signal, handler, this);
-    m_connected.push_back(instance);
-}
-
 void AddressDialog::Detach()
 {
-    for (gpointer instance : m_connected)
-        g_signal_handlers_disconnect_by_data(instance, this);
-    m_connected.clear();
+    m_signals.DisconnectAll();
 }
 
 void AddressDialog::Create(GtkWidget* dialog)
@@ -119,14 +97,14 @@ void AddressDialog::Create(GtkWidget* dialog)
     // Shift and Ctrl select several entries.
     m_selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(m_list));
     gtk_tree_selection_set_mode(m_selection, GTK_SELECTION_MULTIPLE);
-    Connect(m_selection, "changed", G_CALLBACK(&AddressDialog::OnSelChange));
-    Connect(m_list, "row-activated", G_CALLBACK(&AddressDialog::OnRowActivated));
+    m_signals.Connect(m_selection, "changed", G_CALLBACK(&AddressDialog::OnSelChange));
+    m_signals.Connect(m_list, "row-activated", G_CALLBACK(&AddressDialog::OnRowActivated));
     gtk_container_add(GTK_CONTAINER(scroller), m_list);
     gtk_box_pack_start(GTK_BOX(content), scroller, TRUE, TRUE, 0);
 
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     m_btnDelete = gtk_button_new_with_label(kDeleteLabel);
-    Connect(m_btnDelete, "clicked", G_CALLBACK(&AddressDialog::OnDelete));
+    m_signals.Connect(m_btnDelete, "clicked", G_CALLBACK(&AddressDialog::OnDelete));
     gtk_box_pack_start(GTK_BOX(row), m_btnDelete, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(content), row, FALSE, FALSE, 0);
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/BrevolaApp.h"
+#include "ui/gtk/DialogParts.h"
 #include "ui/gtk/ModalDialogs.h"
 
 namespace brevola {
@@ -29,22 +30,7 @@ void UiMessageBox::RunDialog(GtkWindow* owner, const std::string& text)
     GtkWidget* dialog = gtk_dialog_new_with_buttons(kAppName, owner, GTK_DIALOG_MODAL, "OK",
                                                     GTK_RESPONSE_OK, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-    gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
-    gtk_window_set_position(GTK_WINDOW(dialog),
-                            owner != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
-    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-    gtk_container_set_border_width(GTK_CONTAINER(row), 12);
-    GtkWidget* icon = gtk_image_new_from_icon_name("dialog-warning", GTK_ICON_SIZE_DIALOG);
-    gtk_widget_set_valign(icon, GTK_ALIGN_START);
-    gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
-    GtkWidget* label = gtk_label_new(text.c_str());
-    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-    gtk_label_set_max_width_chars(GTK_LABEL(label), 70);
-    gtk_label_set_selectable(GTK_LABEL(label), TRUE);
-    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
-    gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
-    gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), row, TRUE, TRUE,
-                       0);
+    BuildMessageDialog(dialog, owner, "dialog-warning", text, true);
     RunOkDialog(dialog);
 }
 

@@ -57,7 +57,6 @@ public:
     void Detach();
 
 private:
-    void Connect(gpointer instance, const char* signal, GCallback handler);
     GtkWidget* CreateGeneralPage();
     GtkWidget* CreateExtensionPage();
     void ShowGeneral();
@@ -95,7 +94,7 @@ private:
     GtkWidget* m_edtNewExt = nullptr;
     GtkWidget* m_btnAdd = nullptr;
     GtkWidget* m_btnDelete = nullptr;
-    std::vector<gpointer> m_connected;
+    DialogSignals m_signals{this};
     // Set while the controls are set from the sheet: their signals are not
     // the user's.
     bool m_bShowing = false;
@@ -104,17 +103,9 @@ private:
     bool m_bEndRequested = false;
 };
 
-void OptionsDialog::Connect(gpointer instance, const char* signal, GCallback handler)
-{
-    g_signal_connect(instance, signal, handler, this);
-    m_connected.push_back(instance);
-}
-
 void OptionsDialog::Detach()
 {
-    for (gpointer instance : m_connected)
-        g_signal_handlers_disconnect_by_data(instance, this);
-    m_connected.clear();
+    m_signals.DisconnectAll();
 }
 
 void OptionsDialog::Create(GtkWidget* dialog)
@@ -134,8 +125,8 @@ void OptionsDialog::Create(GtkWidget* dialog)
     // The sheet opens on "Allgemein", read from the profile already; the
     // other page is read when it is first shown.
     ShowGeneral();
-    Connect(m_notebook, "switch-page", G_CALLBACK(&OptionsDialog::OnSwitchPage));
-    Connect(dialog, "response", G_CALLBACK(&OptionsDialog::OnResponse));
+    m_signals.Connect(m_notebook, "switch-page", G_CALLBACK(&OptionsDialog::OnSwitchPage));
+    m_signals.Connect(dialog, "response", G_CALLBACK(&OptionsDialog::OnResponse));
     UpdateApply();
 }
 
@@ -154,17 +145,17 @@ GtkWidget* OptionsDialog::CreateGeneralPage()
     m_radioNone = gtk_radio_button_new_from_widget(GTK_RADIO_BUTTON(m_radio[0]));
     gtk_widget_set_no_show_all(m_radioNone, TRUE);
     for (GtkWidget* radio : m_radio) {
-        Connect(radio, "clicked", G_CALLBACK(&OptionsDialog::OnLayoutClicked));
+        m_signals.Connect(radio, "clicked", G_CALLBACK(&OptionsDialog::OnLayoutClicked));
         gtk_box_pack_start(GTK_BOX(box), radio, FALSE, FALSE, 0);
     }
     gtk_box_pack_start(GTK_BOX(box), m_radioNone, FALSE, FALSE, 0);
 
     m_chkVollbild = gtk_check_button_new_with_label(kFullScreen);
-    Connect(m_chkVollbild, "clicked", G_CALLBACK(&OptionsDialog::OnVollbildClicked));
+    m_signals.Connect(m_chkVollbild, "clicked", G_CALLBACK(&OptionsDialog::OnVollbildClicked));
     gtk_widget_set_margin_top(m_chkVollbild, 6);
     gtk_box_pack_start(GTK_BOX(box), m_chkVollbild, FALSE, FALSE, 0);
     m_chkRandlos = gtk_check_button_new_with_label(kBorderless);
-    Connect(m_chkRandlos, "clicked", G_CALLBACK(&OptionsDialog::OnRandlosClicked));
+    m_signals.Connect(m_chkRandlos, "clicked", G_CALLBACK(&OptionsDialog::OnRandlosClicked));
     gtk_box_pack_start(GTK_BOX(box), m_chkRandlos, FALSE, FALSE, 0);
 
     gtk_container_add(GTK_CONTAINER(group), box);
@@ -199,13 +190,13 @@ GtkWidget* OptionsDialog::CreateExtensionPage()
                                                  "text", 0, nullptr));
     m_extSelection = gtk_tree_view_get_selection(GTK_TREE_VIEW(m_lbExt));
     gtk_tree_selection_set_mode(m_extSelection, GTK_SELECTION_BROWSE);
-    Connect(m_extSelection, "changed", G_CALLBACK(&OptionsDialog::OnExtSelection));
-    Connect(m_lbExt, "row-activated", G_CALLBACK(&OptionsDialog::OnRowActivated));
+    m_signals.Connect(m_extSelection, "changed", G_CALLBACK(&OptionsDialog::OnExtSelection));
+    m_signals.Connect(m_lbExt, "row-activated", G_CALLBACK(&OptionsDialog::OnRowActivated));
     gtk_container_add(GTK_CONTAINER(scroller), m_lbExt);
     gtk_box_pack_start(GTK_BOX(listColumn), scroller, TRUE, TRUE, 0);
     m_btnDelete = gtk_button_new_with_label(kDelete);
     gtk_widget_set_halign(m_btnDelete, GTK_ALIGN_START);
-    Connect(m_btnDelete, "clicked", G_CALLBACK(&OptionsDialog::OnDelete));
+    m_signals.Connect(m_btnDelete, "clicked", G_CALLBACK(&OptionsDialog::OnDelete));
     gtk_box_pack_start(GTK_BOX(listColumn), m_btnDelete, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(row), listColumn, FALSE, FALSE, 0);
 
@@ -222,11 +213,11 @@ GtkWidget* OptionsDialog::CreateExtensionPage()
     // Enter is the default button's (OK), as in every field of the sheet.
     gtk_entry_set_activates_default(GTK_ENTRY(m_edtNewExt), TRUE);
     gtk_label_set_mnemonic_widget(GTK_LABEL(label), m_edtNewExt);
-    Connect(m_edtNewExt, "changed", G_CALLBACK(&OptionsDialog::OnChangeExt));
+    m_signals.Connect(m_edtNewExt, "changed", G_CALLBACK(&OptionsDialog::OnChangeExt));
     gtk_grid_attach(GTK_GRID(grid), m_edtNewExt, 1, 0, 1, 1);
     m_btnAdd = gtk_button_new_with_label(kAdd);
     gtk_widget_set_halign(m_btnAdd, GTK_ALIGN_START);
-    Connect(m_btnAdd, "clicked", G_CALLBACK(&OptionsDialog::OnAdd));
+    m_signals.Connect(m_btnAdd, "clicked", G_CALLBACK(&OptionsDialog::OnAdd));
     gtk_grid_attach(GTK_GRID(grid), m_btnAdd, 1, 1, 1, 1);
     gtk_container_add(GTK_CONTAINER(group), grid);
     gtk_box_pack_start(GTK_BOX(row), group, TRUE, TRUE, 0);
