@@ -17,12 +17,14 @@ Environment:
                      (default: ./e2e-artifacts)
 """
 
+import http.server
 import os
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -215,6 +217,31 @@ def file_uri(path):
 
 
 # --- Screen ----------------------------------------------------------------
+
+class QuietRequestHandler(http.server.SimpleHTTPRequestHandler):
+    """Serves the files of a directory without logging each request."""
+
+    def log_message(self, *args):
+        pass
+
+
+class WebServer:
+    """A web server on 127.0.0.1 at a free port, serving one directory with
+    handler (a SimpleHTTPRequestHandler class)."""
+
+    def __init__(self, directory, handler=QuietRequestHandler):
+        serve = lambda *a, **k: handler(*a, directory=directory, **k)  # noqa: E731
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), serve)
+        self.server.daemon_threads = True
+        self.origin = "http://127.0.0.1:%d" % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join(timeout=10)
+
 
 class Screen:
     """Root-window captures of one X display."""

@@ -13,10 +13,9 @@ program, and a burst of failing starts shows one message box."""
 import http.server
 import os
 import subprocess
-import threading
 import urllib.parse
 
-from e2e_support import (APP_TITLE, E2ETestCase, STEP_TIMEOUT, block_page, file_uri, log_tool,
+from e2e_support import (APP_TITLE, WebServer, E2ETestCase, STEP_TIMEOUT, block_page, file_uri, log_tool,
                          main, placement_profile, wait_for, write_ini)
 
 DONE_COLOUR = (0x3c, 0x5a, 0x78)
@@ -100,23 +99,6 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-class WebServer:
-    """A web server on 127.0.0.1 at a free port, serving one directory."""
-
-    def __init__(self, directory):
-        handler = lambda *a, **k: _Handler(*a, directory=directory, **k)  # noqa: E731
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        self.server.daemon_threads = True
-        self.origin = "http://127.0.0.1:%d" % self.server.server_address[1]
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-        self.thread.start()
-
-    def close(self):
-        self.server.shutdown()
-        self.server.server_close()
-        self.thread.join(timeout=10)
-
-
 class HostileBase(E2ETestCase):
 
     def setUp(self):
@@ -125,7 +107,7 @@ class HostileBase(E2ETestCase):
         www = s.dir("www")
         for name, text in HOSTILE_PAGES.items():
             s.write(os.path.join("www", name), text)
-        self.server = WebServer(www)
+        self.server = WebServer(www, _Handler)
         self.addCleanup(self.server.close)
         self.starts = s.path("starts.txt")
         # Appends its arguments as one line to starts.txt (one write each).

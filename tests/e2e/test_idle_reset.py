@@ -5,13 +5,11 @@ local storage are gone, open dialogs and message boxes close, the address
 bar's edit text is empty while its list stays, and the log holds one record
 of the reset. Input defers it; without the setting nothing happens."""
 
-import http.server
 import os
 import subprocess
-import threading
 import time
 
-from e2e_support import (APP_TITLE, E2ETestCase, STEP_TIMEOUT, block_page, centre, file_uri,
+from e2e_support import (APP_TITLE, WebServer, E2ETestCase, STEP_TIMEOUT, block_page, centre, file_uri,
                          log_tool, main, placement_profile, wait_for, write_ini)
 
 IDLE = 2
@@ -79,28 +77,6 @@ for i in range(desktop.get_child_count()):
     sys.exit(0)
 sys.exit(4)
 """
-
-
-class _Quiet(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-class WebServer:
-    """A web server on 127.0.0.1 at a free port, serving one directory."""
-
-    def __init__(self, directory):
-        handler = lambda *a, **k: _Quiet(*a, directory=directory, **k)  # noqa: E731
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        self.server.daemon_threads = True
-        self.origin = "http://127.0.0.1:%d" % self.server.server_address[1]
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-        self.thread.start()
-
-    def close(self):
-        self.server.shutdown()
-        self.server.server_close()
-        self.thread.join(timeout=10)
 
 
 class IdleReset(E2ETestCase):
