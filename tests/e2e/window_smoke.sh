@@ -45,8 +45,8 @@ export XDG_CONFIG_HOME="$WORK/config"
 "$BREVOLA" "INI=$WORK/profile.ini" "$WORK/page.htm" >"$WORK/brevola.log" 2>&1 &
 APP_PID=$!
 
-WINDOW="$(timeout 60 xdotool search --sync --classname --class 'BREVOLA::MAIN' 2>/dev/null | head -n1)"
-[ -n "$WINDOW" ] || WINDOW="$(timeout 30 xdotool search --sync --class 'BREVOLA::MAIN' | head -n1)"
+WINDOW="$(timeout 60 xdotool search --sync --onlyvisible --classname --class 'BREVOLA::MAIN' 2>/dev/null | head -n1)"
+[ -n "$WINDOW" ] || WINDOW="$(timeout 30 xdotool search --sync --onlyvisible --class 'BREVOLA::MAIN' | head -n1)"
 [ -n "$WINDOW" ] || fail "no window of class BREVOLA::MAIN"
 
 TITLE=""
