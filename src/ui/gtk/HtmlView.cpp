@@ -81,8 +81,6 @@ CHtmlViewBase::CHtmlViewBase(Pane pane, WebKitWebView* related, IPaneEvents& eve
             ? webkit_web_view_new_with_related_view(related)
             : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", PaneContext(), nullptr));
     m_view = WEBKIT_WEB_VIEW(g_object_ref_sink(widget));
-    // Before any page loads: the page information reads every frame.
-    InstallPageWalkScript(webkit_web_view_get_user_content_manager(m_view));
 
     WebKitSettings* settings = webkit_web_view_get_settings(m_view);
     // Scripts may open windows; such requests reach the link check and
@@ -333,6 +331,13 @@ gboolean CHtmlViewBase::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
     view->NoteLoad(url, asker != Asker::Page);
     if (asker == Asker::StartPage)
         view->m_bStartLoadPending = true;
+    if (asker == Asker::Page && !newWindow) {
+        // Every frame's load but the top document's one that Brevola asked
+        // for: the page information needs its reader in the frames. Given
+        // to WebKit before the load may go on, so the new document has it.
+        // A pane that only ever shows its own pages runs no script of ours.
+        InstallPageWalkScript(webkit_web_view_get_user_content_manager(view->m_view));
+    }
     if (newWindow) {
         // No second window: the page loads in this pane.
         webkit_policy_decision_ignore(decision);

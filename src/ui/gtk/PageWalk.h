@@ -20,8 +20,9 @@ namespace brevola {
 // How long a walk waits for the page and its frames before it gives up.
 inline constexpr unsigned kPageWalkTimeoutMs = 2000;
 
-// Installs the frame reader into manager; once per manager, before the
-// pages that are to be read load (views that share a manager share it).
+// Installs the frame reader into manager; once per manager (views that
+// share a manager share it). It reaches the documents that start after it:
+// install it before a frame's load goes on.
 void InstallPageWalkScript(WebKitUserContentManager* manager);
 
 // One walk over the page of a view. The walk ends on its own: with the
