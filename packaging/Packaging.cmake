@@ -98,6 +98,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link come from dpkg-shlibdeps (dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The print preview's PDF renderer is loaded at run time, so dpkg-shlibdeps
+# does not see it: its package (libpoppler-glib8 for libpoppler-glib.so.8).
+if(BREVOLA_POPPLER_SONAME)
+  string(REGEX REPLACE "^(libpoppler-glib)\\.so\\.([0-9]+)$" "\\1\\2" BREVOLA_POPPLER_PACKAGE
+                       "${BREVOLA_POPPLER_SONAME}")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${BREVOLA_POPPLER_PACKAGE}")
+endif()
 # pkexec starts programs whose definition sets Flags bit 0; xmessage (x11-utils)
 # is what the demo's program links start.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec, x11-utils")

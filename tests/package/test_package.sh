@@ -90,7 +90,7 @@ chmod 644 "$DEB"
 [ "$(dpkg-deb -f "$DEB" Version)" = "$VERSION" ] || fail "package version is not $VERSION"
 [ "$(dpkg-deb -f "$DEB" Architecture)" = "$ARCH" ] || fail "package architecture is not $ARCH"
 DEPENDS="$(dpkg-deb -f "$DEB" Depends)"
-for lib in libgtk-3-0 libwebkit2gtk-4.1-0 libglib2.0-0 libx11-6 libpam0g libc6; do
+for lib in libgtk-3-0 libwebkit2gtk-4.1-0 libglib2.0-0 libx11-6 libpam0g libc6 libpoppler-glib8; do
   grep -Eq "(^|, )$lib( |,|$)" <<<"$DEPENDS" || fail "Depends lacks $lib: $DEPENDS"
 done
 RECOMMENDS="$(dpkg-deb -f "$DEB" Recommends)"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #ifdef BREVOLA_HAVE_POPPLER
+#include <gmodule.h>
 #include <poppler.h>
 #endif
 
@@ -45,19 +46,67 @@ struct PreviewJob {
 };
 
 #ifdef BREVOLA_HAVE_POPPLER
+// The PDF renderer is loaded when the first preview is shown, not at start:
+// it and the libraries it pulls in cost start time and memory that a kiosk
+// which never previews would pay on every start.
+struct PdfRenderer {
+    decltype(&poppler_document_new_from_bytes) documentFromBytes = nullptr;
+    decltype(&poppler_document_get_n_pages) pageCount = nullptr;
+    decltype(&poppler_document_get_page) page = nullptr;
+    decltype(&poppler_page_get_size) pageSize = nullptr;
+    decltype(&poppler_page_render) render = nullptr;
+};
+
+template <typename Function>
+bool LoadSymbol(GModule* module, const char* name, Function& function)
+{
+    gpointer address = nullptr;
+    if (!g_module_symbol(module, name, &address) || address == nullptr)
+        return false;
+    function = reinterpret_cast<Function>(address);
+    return true;
+}
+
+// The renderer, or nullptr when its library cannot be loaded (reported once
+// on standard error; the preview then falls back to the print dialog).
+const PdfRenderer* LoadPdfRenderer()
+{
+    static const PdfRenderer* loaded = []() -> const PdfRenderer* {
+        // Kept for the life of the process: pages and documents of open
+        // previews point into it.
+        GModule* module = g_module_open(BREVOLA_POPPLER_LIBRARY, G_MODULE_BIND_LAZY);
+        if (module == nullptr) {
+            g_printerr("brevola: Druckvorschau nicht möglich: %s\n", g_module_error());
+            return nullptr;
+        }
+        static PdfRenderer renderer;
+        if (!LoadSymbol(module, "poppler_document_new_from_bytes", renderer.documentFromBytes) ||
+            !LoadSymbol(module, "poppler_document_get_n_pages", renderer.pageCount) ||
+            !LoadSymbol(module, "poppler_document_get_page", renderer.page) ||
+            !LoadSymbol(module, "poppler_page_get_size", renderer.pageSize) ||
+            !LoadSymbol(module, "poppler_page_render", renderer.render)) {
+            g_printerr("brevola: Druckvorschau nicht möglich: %s\n", g_module_error());
+            return nullptr;
+        }
+        return &renderer;
+    }();
+    return loaded;
+}
+
 constexpr double kPreviewScale = 1.25;
 constexpr int kPageGap = 12;
 
 gboolean DrawPage(GtkWidget* area, cairo_t* cr, gpointer data)
 {
     auto* page = static_cast<PopplerPage*>(data);
+    const PdfRenderer* pdf = LoadPdfRenderer();
     int width = gtk_widget_get_allocated_width(area);
     int height = gtk_widget_get_allocated_height(area);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_rectangle(cr, 0, 0, width, height);
     cairo_fill(cr);
     cairo_scale(cr, kPreviewScale, kPreviewScale);
-    poppler_page_render(page, cr);
+    pdf->render(page, cr);
     return FALSE;
 }
 
@@ -69,17 +118,21 @@ void OnPreviewPrint(GtkButton*, gpointer data)
         RunPrintDialog(view, GTK_WINDOW(window));
 }
 
-void OpenPreviewWindow(std::unique_ptr<PreviewJob> job)
+// False when the preview cannot be shown (no renderer, no readable PDF).
+bool OpenPreviewWindow(std::unique_ptr<PreviewJob>& job)
 {
+    const PdfRenderer* pdf = LoadPdfRenderer();
+    if (pdf == nullptr)
+        return false;
     gchar* contents = nullptr;
     gsize length = 0;
     if (!g_file_get_contents(job->pdfPath.c_str(), &contents, &length, nullptr))
-        return;
+        return false;
     GBytes* bytes = g_bytes_new_take(contents, length);
-    PopplerDocument* document = poppler_document_new_from_bytes(bytes, nullptr, nullptr);
+    PopplerDocument* document = pdf->documentFromBytes(bytes, nullptr, nullptr);
     g_bytes_unref(bytes);
     if (document == nullptr)
-        return;
+        return false;
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Druckvorschau");
@@ -97,7 +150,7 @@ void OpenPreviewWindow(std::unique_ptr<PreviewJob> job)
     GtkWidget* close = gtk_button_new_with_mnemonic("_Schließen");
     gtk_box_pack_start(GTK_BOX(buttons), print, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(buttons), close, FALSE, FALSE, 0);
-    int pages = poppler_document_get_n_pages(document);
+    int pages = pdf->pageCount(document);
     std::string count = std::to_string(pages) + (pages == 1 ? " Seite" : " Seiten");
     gtk_box_pack_end(GTK_BOX(buttons), gtk_label_new(count.c_str()), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(outer), buttons, FALSE, FALSE, 0);
@@ -107,11 +160,11 @@ void OpenPreviewWindow(std::unique_ptr<PreviewJob> job)
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, kPageGap);
     gtk_container_set_border_width(GTK_CONTAINER(column), kPageGap);
     for (int i = 0; i < pages; ++i) {
-        PopplerPage* page = poppler_document_get_page(document, i);
+        PopplerPage* page = pdf->page(document, i);
         if (page == nullptr)
             continue;
         double w = 0, h = 0;
-        poppler_page_get_size(page, &w, &h);
+        pdf->pageSize(page, &w, &h);
         GtkWidget* area = gtk_drawing_area_new();
         gtk_widget_set_size_request(area, static_cast<int>(w * kPreviewScale),
                                     static_cast<int>(h * kPreviewScale));
@@ -127,6 +180,7 @@ void OpenPreviewWindow(std::unique_ptr<PreviewJob> job)
     g_signal_connect(print, "clicked", G_CALLBACK(OnPreviewPrint), window);
     g_signal_connect_swapped(close, "clicked", G_CALLBACK(gtk_widget_destroy), window);
     gtk_widget_show_all(window);
+    return true;
 }
 #endif
 
@@ -135,7 +189,8 @@ void OnPreviewFinished(WebKitPrintOperation* op, gpointer data)
     std::unique_ptr<PreviewJob> job(static_cast<PreviewJob*>(data));
     g_signal_handlers_disconnect_by_data(op, data);
 #ifdef BREVOLA_HAVE_POPPLER
-    OpenPreviewWindow(std::move(job));
+    if (!OpenPreviewWindow(job) && job->view != nullptr)
+        RunPrintDialog(job->view, job->owner);
 #else
     if (job->view != nullptr)
         RunPrintDialog(job->view, job->owner);
