@@ -17,7 +17,11 @@
 #                     while other WebKit programs run on the machine; USS
 #                     is the steadier figure on a shared machine
 # Prints a Markdown table: medians, and against the floor the median of the
-# per-round ratios. Progress and per-round values go to stderr.
+# per-round ratios. A second table shows when each program got through the
+# steps of its start in the timed runs (bench/phase_marks.c, preloaded into
+# every program: GTK ready, first web view, load started, main loop, and the
+# paint) and how far behind the floor it was at each. Progress and
+# per-round values go to stderr.
 #
 #   bench/startup.sh [BREVOLA] [RUNS] [FLOOR]
 #     BREVOLA  the brevola program (default: build/brevola)
@@ -35,6 +39,13 @@ FLOOR="${3:-$(dirname "$BREVOLA")/bench/bench_floor}"
 [ -x "$BREVOLA" ] || { echo "no brevola program at $BREVOLA" >&2; exit 2; }
 [ -x "$FLOOR" ] || { echo "no floor program at $FLOOR (build the target bench_floor)" >&2; exit 2; }
 FLOOR="$(realpath "$FLOOR")"
+# The phase marks (target bench_phase_marks) beside the floor program, when built.
+MARKS="$(dirname "$FLOOR")/bench_phase_marks.so"
+if [ -f "$MARKS" ]; then
+  export BENCH_PHASE_MARKS="$MARKS"
+else
+  echo "no phase marks at $MARKS (build the target bench_phase_marks): steps not measured" >&2
+fi
 
 # WORK, DISPLAY, PAGE, PYTHON.
 # shellcheck source=startup_env.sh

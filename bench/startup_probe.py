@@ -248,17 +248,50 @@ def stop(proc):
         time.sleep(0.05)
 
 
+PHASES = ("gtk_init", "web_view", "load_started", "main_loop")
+PHASE_TITLES = ("GTK ready", "first web view", "load started", "main loop", "painted")
+
+
+def phase_environment(env, marks, phase_file):
+    """env with the phase marks (bench/phase_marks.c) preloaded, writing to
+    phase_file."""
+    env = dict(env)
+    env["LD_PRELOAD"] = marks + (" " + env["LD_PRELOAD"] if env.get("LD_PRELOAD") else "")
+    env["BENCH_PHASE_FILE"] = phase_file
+    return env
+
+
+def read_phases(phase_file, start):
+    """The marks in phase_file as seconds after start."""
+    phases = {}
+    try:
+        with open(phase_file) as f:
+            for line in f:
+                name, _, value = line.partition(" ")
+                if name in PHASES and name not in phases:
+                    phases[name] = float(value) - start
+    except OSError:
+        pass
+    return phases
+
+
 def run_once(screen, argv, panes, env, sample_memory=False,
-             paint_timeout=PAINT_TIMEOUT, close_timeout=CLOSE_TIMEOUT, before_exec=None):
+             paint_timeout=PAINT_TIMEOUT, close_timeout=CLOSE_TIMEOUT, before_exec=None,
+             phase_marks=None, phase_file=None):
     """One start, paint and close. Returns a dict with "paint" and "close"
     (seconds; None when it did not happen in time), "ended" (the exit
-    status of a program that ended before its paint) and, when memory is
-    sampled, "pss", "rss" and "uss" (peak kB)."""
+    status of a program that ended before its paint), when memory is
+    sampled, "pss", "rss" and "uss" (peak kB), and with phase_marks (the
+    preload library) "phases" (mark name -> seconds after the exec)."""
     reap_orphans()
     samples = []
     done = threading.Event()
     if before_exec is not None:
         before_exec()
+    if phase_marks is not None:
+        env = phase_environment(env, phase_marks, phase_file)
+        if os.path.exists(phase_file):
+            os.unlink(phase_file)
     start = time.monotonic()
     proc = launch(argv, env)
 
@@ -286,6 +319,8 @@ def run_once(screen, argv, panes, env, sample_memory=False,
         stop(proc)
     else:
         result["close"] = close(proc, close_timeout)
+    if phase_marks is not None:
+        result["phases"] = read_phases(phase_file, start)
     if sample_memory and samples:
         result["pss"] = max(s[0] for s in samples)
         result["rss"] = max(s[1] for s in samples)
@@ -336,6 +371,10 @@ def paired_ratio(rounds, name, floor, key):
 def main():
     workdir, runs = sys.argv[1], int(sys.argv[2])
     configs = parse_configs(sys.argv[3:])
+    # The phase marks are taken in the timed runs (the memory runs go
+    # without them), when the library is named.
+    marks = os.environ.get("BENCH_PHASE_MARKS") or None
+    phase_file = os.path.join(workdir, "phases.txt")
     floor = configs[0][0]
     screen = Screen()
     env = private_environment(workdir)
@@ -348,8 +387,9 @@ def main():
         order = configs[r % len(configs):] + configs[:r % len(configs)]
         values = {name: {} for name, _, _ in configs}
         for name, argv, panes in order:
-            result = run_once(screen, argv, panes, env)
+            result = run_once(screen, argv, panes, env, phase_marks=marks, phase_file=phase_file)
             values[name]["paint"] = result["paint"]
+            values[name]["phases"] = result.get("phases", {})
             values[name]["close"] = result["close"]
             if result["paint"] is not None and result["close"] is not None:
                 values[name]["cycle"] = result["paint"] + result["close"]
@@ -393,8 +433,41 @@ def main():
             cells.append("%s %s (%s)" % (name, "–" if value is None else "%.1f MB" % (value / 1024),
                                          "–" if ratio is None else "%.2f×" % ratio))
         print("%s: %s." % (title, ", ".join(cells)))
+    if marks is not None:
+        print_phases(rounds, configs, floor)
     for problem in problems:
         sys.stderr.write("measured only: %s\n" % problem)
+
+
+def print_phases(rounds, configs, floor):
+    """The phase table: per program the median time of each step after the
+    exec and, against the floor, the median of the per-round differences."""
+    def phase(r, name, key):
+        if key == "painted":
+            return r[name].get("paint")
+        return r[name].get("phases", {}).get(key)
+
+    print()
+    print("Start-up steps, from the exec (medians; in brackets the median of the per-round "
+          "differences to %s):" % floor)
+    print()
+    print("| Program | " + " | ".join(PHASE_TITLES) + " |")
+    print("|---|" + "---:|" * len(PHASE_TITLES))
+    for name, _, _ in configs:
+        cells = []
+        for key in PHASES + ("painted",):
+            values = [v for v in (phase(r, name, key) for r in rounds) if v is not None]
+            if not values:
+                cells.append("–")
+                continue
+            cell = "%.0f ms" % (statistics.median(values) * 1000)
+            if name != floor:
+                diffs = [phase(r, name, key) - phase(r, floor, key) for r in rounds
+                         if phase(r, name, key) is not None and phase(r, floor, key) is not None]
+                if diffs:
+                    cell += " (%+.0f)" % (statistics.median(diffs) * 1000)
+            cells.append(cell)
+        print("| %s | %s |" % (name, " | ".join(cells)))
 
 
 if __name__ == "__main__":
