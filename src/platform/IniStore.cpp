@@ -764,6 +764,37 @@ std::shared_ptr<const ParsedIni> ParsedForReading(const std::string& file)
     return ini;
 }
 
+// Whether the parsed copy of file that the reads use is of the file as it
+// is now (st) and already reads as changes would leave it: then an edit
+// would change nothing a reader sees, and the file is neither parsed for
+// editing nor written.
+bool ReadsAsChanged(const std::string& file, const struct stat& st,
+                    const std::vector<IniChange>& changes)
+{
+    Cache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    auto it = cache.entries.find(file);
+    if (it == cache.entries.end() || !it->second.trusted || !(it->second.stamp == StampOf(st)))
+        return false;
+    const ParsedIni& ini = *it->second.ini;
+    for (const IniChange& change : changes) {
+        if (change.clearSection)
+            return false;
+        // Names and values as an edit writes them.
+        const std::string* held = nullptr;
+        auto sec = ini.find(LowerAscii(NoLineBreaks(change.section)));
+        if (sec != ini.end()) {
+            auto k = sec->second.find(LowerAscii(NoLineBreaks(change.key)));
+            if (k != sec->second.end())
+                held = &k->second;
+        }
+        if (change.value ? held == nullptr || *held != NoLineBreaks(*change.value)
+                         : held != nullptr)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::string> IniReadValue(const std::string& file, std::string_view section,
@@ -888,7 +919,10 @@ bool IniUpdateValues(const std::string& file,
         std::optional<std::string> updated;
         try {
             const IniSnapshot snapshot(content);
-            updated = Edit(content, changesFor(snapshot));
+            const std::vector<IniChange> changes = changesFor(snapshot);
+            if (changes.empty() || (lock.exists() && ReadsAsChanged(file, lock.status(), changes)))
+                return true;
+            updated = Edit(content, changes);
         } catch (const std::bad_alloc&) {
             return Fail(ENOMEM);
         } catch (const std::length_error&) {

@@ -71,8 +71,10 @@ std::size_t AddressHistory::AddAddress(const std::string& text)
     // belongs holds its case variant, if there is one.
     const auto pos = std::lower_bound(m_entries.begin(), m_entries.end(), text, AddressLess);
     const auto index = static_cast<std::size_t>(pos - m_entries.begin());
-    if (pos == m_entries.end() || AddressLess(text, *pos))
+    if (pos == m_entries.end() || AddressLess(text, *pos)) {
         m_entries.insert(pos, text);
+        m_bChanged = true;
+    }
     m_selection = index;
     return index;
 }
@@ -92,6 +94,8 @@ void AddressHistory::AddAddresses(const std::vector<std::string>& list)
         return !AddressLess(a, b) && !AddressLess(b, a);
     });
     all.erase(last, all.end());
+    if (all.size() != m_entries.size())
+        m_bChanged = true;
     m_entries = std::move(all);
 }
 
@@ -113,6 +117,8 @@ void AddressHistory::Select(std::optional<std::size_t> index)
 
 void AddressHistory::Clear()
 {
+    if (!m_entries.empty())
+        m_bChanged = true;
     m_entries.clear();
     m_selection.reset();
 }
@@ -129,7 +135,10 @@ void AddressHistory::LoadAddresses(const Settings& settings)
     // Every key past the stored ones reads as an empty text.
     if (n > present && present >= 0)
         stored.emplace_back();
+    const bool hadEntries = !m_entries.empty();
     AddAddresses(stored);
+    // Entries that were there before are not in the file.
+    m_bChanged = hadEntries && m_entries.size() != stored.size();
     if (!m_entries.empty())
         m_selection = 0;
 }
@@ -153,8 +162,11 @@ std::vector<IniChange> AddressHistory::SaveChanges(const IniSnapshot& profile) c
 
 bool AddressHistory::SaveAddresses(const Settings& settings) const
 {
-    return settings.UpdateProfile(
-        [this](const IniSnapshot& profile) { return SaveChanges(profile); });
+    const bool stored =
+        settings.UpdateProfile([this](const IniSnapshot& profile) { return SaveChanges(profile); });
+    if (stored)
+        m_bChanged = false;
+    return stored;
 }
 
 void AddressHistory::FillAddressList(std::vector<std::string>& out) const
@@ -165,7 +177,7 @@ void AddressHistory::FillAddressList(std::vector<std::string>& out) const
 std::vector<IniChange> AddressBarChanges(const IniSnapshot& profile,
                                          const AddressHistory* addressBar)
 {
-    if (addressBar == nullptr)
+    if (addressBar == nullptr || !addressBar->ChangedSinceStored())
         return {};
     return addressBar->SaveChanges(profile);
 }

@@ -54,6 +54,9 @@ public:
     // Writes SaveChanges in one rewrite of the profile file; false when
     // that failed.
     bool SaveAddresses(const Settings& settings) const;
+    // Whether the entries differ from what was last loaded or stored (a new
+    // selection is no change).
+    bool ChangedSinceStored() const { return m_bChanged; }
 
     // Appends every entry, in list order, to out.
     void FillAddressList(std::vector<std::string>& out) const;
@@ -61,12 +64,14 @@ public:
 private:
     std::vector<std::string> m_entries;
     std::optional<std::size_t> m_selection;
+    mutable bool m_bChanged = false;
 };
 
 // SaveAddresses of the address bar at close: without a bar (borderless or
 // switched off) the stored history is left as it was.
 void SaveAddressBar(const Settings& settings, const AddressHistory* addressBar);
-// The changes of SaveAddressBar, for a close that writes everything at once.
+// The changes of SaveAddressBar, for a close that writes everything at once;
+// none when the list is as it was last loaded or stored.
 std::vector<IniChange> AddressBarChanges(const IniSnapshot& profile,
                                          const AddressHistory* addressBar);
 

@@ -270,12 +270,13 @@ class AddressDialog(E2ETestCase):
         self.wait_question(4)
         # The close of a session: both boxes end as if cancelled (the
         # question as "Nein", the dialog without handing anything over),
-        # then the program closes and stores the bar's list as it was.
+        # then the program closes with the bar's list as it was, which the
+        # profile holds already: it is left in the order it was stored in.
         os.kill(s.proc.pid, signal.SIGTERM)
         self.assertEqual(s.wait_exit(), 0)
         stored = read_ini(profile).get("adressen", {})
         self.assertEqual(stored.get("count"), "4")
-        self.assertEqual([stored.get(str(i)) for i in range(4)], SORTED)
+        self.assertEqual([stored.get(str(i)) for i in range(4)], STORED)
 
 
 if __name__ == "__main__":

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -231,6 +233,73 @@ TEST(IniBatch, RandomChangesGiveTheSameContentAsOneByOne)
         ASSERT_EQ(batch, OneByOne(dir, before, changes)) << "round " << round << ", file:\n"
                                                          << before;
     }
+}
+
+// A file the reads hold a parsed copy of: written, aged past the file
+// system clock's step so the copy is trusted, then read.
+void WriteAndRead(const std::string& file, const std::string& content)
+{
+    WriteFile(file, content);
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    (void)IniReadValue(file, "A", "k");
+}
+
+TEST(IniBatch, CachedReadGivesTheSameContentAsOneByOne)
+{
+    // A write whose changes the parsed copy already reads as done leaves the
+    // file alone; every other write must still come out as without a copy.
+    TempDir dir;
+    std::mt19937 rng(20261217);
+    auto pick = [&](const std::vector<std::string>& from) { return from[rng() % from.size()]; };
+    const std::vector<std::string> sections = {"A", "a", "B", "A\nB", "B\xC3\xBCro", ""};
+    const std::vector<std::string> keys = {"k", "K", "x", "x\ny", "\xC3\xA4", "\xE4", ""};
+    const std::vector<std::string> values = {"1", "2", "", "v v", "v\nv", "\xC3\xA4", "\xE4"};
+    const std::string file = dir.file("cached.ini");
+    for (int round = 0; round < 80; ++round) {
+        std::string before;
+        const int lines = static_cast<int>(rng() % 10);
+        for (int i = 0; i < lines; ++i) {
+            if (rng() % 4 == 0)
+                before += "[" + pick(sections) + "]\n";
+            else
+                before += pick(keys) + "=" + pick(values) + "\n";
+        }
+        // Half of the rounds change only what the file holds already.
+        std::vector<IniChange> changes;
+        const int count = 1 + static_cast<int>(rng() % 4);
+        for (int i = 0; i < count; ++i) {
+            const std::string section = pick(sections);
+            const std::string key = pick(keys);
+            if (round % 2 == 0) {
+                const std::optional<std::string> held = IniSnapshot(before).Value(section, key);
+                changes.push_back(held ? Set(section, key, *held) : Delete(section, key));
+            } else if (rng() % 3 == 0) {
+                changes.push_back(Delete(section, key));
+            } else {
+                changes.push_back(Set(section, key, pick(values)));
+            }
+        }
+        WriteAndRead(file, before);
+        ASSERT_TRUE(IniWriteValues(file, changes));
+        ASSERT_EQ(ReadFile(file), OneByOne(dir, before, changes))
+            << "round " << round << ", file:\n"
+            << before;
+    }
+}
+
+TEST(IniBatch, CopyOfAnOlderVersionDoesNotHideAChange)
+{
+    // The copy was read when the file held 1; another writer has put 2
+    // there since (same size): writing 1 again must land.
+    TempDir dir;
+    const std::string file = dir.file("older.ini");
+    WriteAndRead(file, "[A]\nk=1\n");
+    ASSERT_EQ(IniReadValue(file, "A", "k"), "1");
+    WriteFile(file, "[A]\nk=2\n");
+    EXPECT_TRUE(IniWriteValues(file, {Set("A", "k", "1")}));
+    EXPECT_EQ(ReadFile(file), "[A]\nk=1\n");
+    EXPECT_TRUE(IniWriteValues(file, {Delete("A", "k")}));
+    EXPECT_EQ(ReadFile(file), "[A]\n");
 }
 
 TEST(IniBatch, ChangesThatChangeNothingLeaveTheFileUntouched)

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -187,6 +188,58 @@ TEST(AddressHistoryProfile, NoBarLeavesTheStoredHistory)
     AddressHistory empty;
     SaveAddressBar(files.settings, &empty);
     EXPECT_EQ(files.Profile(), "[Adressen]\nCount=0\n");
+}
+
+// Whether the close has anything of the list to store: only entries that
+// differ from the profile's as last loaded or stored count.
+TEST(AddressHistoryProfile, ChangedSinceStoredFollowsTheEntries)
+{
+    IniFiles files(false);
+    files.WriteProfile("[Adressen]\nCount=3\n0=b.htm\n1=A.htm\n2=a.htm\n");
+    AddressHistory h;
+    EXPECT_FALSE(h.ChangedSinceStored());
+    h.LoadAddresses(files.settings);
+    // Sorted and collapsed in memory only: what reads back is the same list.
+    EXPECT_FALSE(h.ChangedSinceStored());
+
+    struct Step {
+        const char* what;
+        std::function<void(AddressHistory&)> run;
+        bool changed;
+    };
+    const Step steps[] = {
+        {"select an entry", [](AddressHistory& x) { x.Select(1); }, false},
+        {"add a case variant of an entry", [](AddressHistory& x) { x.AddAddress("B.HTM"); }, false},
+        {"add a new entry", [](AddressHistory& x) { x.AddAddress("c.htm"); }, true},
+        {"store", [&](AddressHistory& x) { EXPECT_TRUE(x.SaveAddresses(files.settings)); }, false},
+        {"add entries already there",
+         [](AddressHistory& x) {
+             x.AddAddresses({"a.htm", "C.HTM"});
+         },
+         false},
+        {"add a list with one new entry", [](AddressHistory& x) { x.AddAddresses({"d.htm"}); },
+         true},
+        {"store", [&](AddressHistory& x) { EXPECT_TRUE(x.SaveAddresses(files.settings)); }, false},
+        {"clear", [](AddressHistory& x) { x.Clear(); }, true},
+        {"load again", [&](AddressHistory& x) { x.LoadAddresses(files.settings); }, false},
+        {"replace the list", [](AddressHistory& x) { x.SetAddresses({"x.htm"}); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run(h);
+        EXPECT_EQ(h.ChangedSinceStored(), step.changed);
+    }
+    // Loaded over entries the file does not hold: those are a change.
+    h.LoadAddresses(files.settings);
+    EXPECT_TRUE(h.ChangedSinceStored());
+
+    // A list as loaded gives the close nothing to store; a changed one all.
+    AddressHistory loaded;
+    loaded.LoadAddresses(files.settings);
+    const std::string content = files.Profile();
+    EXPECT_TRUE(AddressBarChanges(IniSnapshot(content), &loaded).empty());
+    loaded.AddAddress("e.htm");
+    EXPECT_FALSE(AddressBarChanges(IniSnapshot(content), &loaded).empty());
 }
 
 // Loading many entries at once gives what adding them one by one gave:

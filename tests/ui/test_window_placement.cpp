@@ -245,6 +245,33 @@ TEST(CloseMainFrame, UnchangedStateLeavesTheProfileUntouched)
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
+// A list the user did not change is not stored at close: what another
+// instance stored meanwhile stays. A changed list replaces it.
+TEST(CloseMainFrame, HistoryIsStoredOnlyWhenChanged)
+{
+    for (bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed" : "unchanged");
+        IniFiles files(false);
+        files.WriteProfile("[Adressen]\nCount=1\n0=a.htm\n");
+        AddressHistory history;
+        history.LoadAddresses(files.settings);
+        if (changed)
+            history.AddAddress("b.htm");
+        // The other instance's close.
+        ASSERT_TRUE(files.settings.WriteProfileString("Adressen", "0", "other.htm"));
+        FakeFrame frame(files.settings, false);
+        frame.placement = WindowPlacementInfo{WindowRect{1, 2, 3, 4}, false};
+        frame.bar = &history;
+        EXPECT_TRUE(CloseMainFrame(files.settings, frame));
+        AddressHistory stored;
+        stored.LoadAddresses(files.settings);
+        const std::vector<std::string> expected = changed
+                                                      ? std::vector<std::string>{"a.htm", "b.htm"}
+                                                      : std::vector<std::string>{"other.htm"};
+        EXPECT_EQ(stored.Entries(), expected);
+    }
+}
+
 TEST(CloseMainFrame, ProfileThatCannotBeWrittenIsReportedAndTheWindowStillCloses)
 {
     IniFiles files(false);
