@@ -812,6 +812,21 @@ std::optional<std::string> IniReadValue(const std::string& file, std::string_vie
     return k->second;
 }
 
+std::vector<std::string> IniReadKeys(const std::string& file, std::string_view section)
+{
+    std::vector<std::string> keys;
+    const std::shared_ptr<const ParsedIni> ini = ParsedForReading(file);
+    if (!ini)
+        return keys;
+    auto sec = ini->find(LowerAscii(section));
+    if (sec == ini->end())
+        return keys;
+    keys.reserve(sec->second.size());
+    for (const auto& entry : sec->second)
+        keys.push_back(entry.first);
+    return keys;
+}
+
 std::vector<std::optional<std::string>> IniReadValues(const std::string& file,
                                                       std::string_view section,
                                                       const std::vector<std::string>& keys)

@@ -44,6 +44,11 @@ std::vector<std::optional<std::string>> IniReadValues(const std::string& file,
                                                       std::string_view section,
                                                       const std::vector<std::string>& keys);
 
+// The key names of section in file as IniReadValue finds them (the first
+// section of the name, the first key of a name), in lower case (ASCII) and
+// in no particular order; empty when there is no such file or section.
+std::vector<std::string> IniReadKeys(const std::string& file, std::string_view section);
+
 // One change of a write.
 struct IniChange {
     std::string section;

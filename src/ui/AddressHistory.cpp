@@ -30,17 +30,11 @@ int StoredKeyEnd(const std::vector<std::string>& keys)
     return end;
 }
 
-// The key names of the first "Adressen" section of the profile file.
+// The key names of the "Adressen" section that the reads see, from the
+// profile's parsed copy (no second pass over the file).
 std::vector<std::string> StoredKeys(const Settings& settings)
 {
-    std::optional<std::vector<IniSectionKeys>> sections =
-        IniListSections(settings.m_pszProfileName);
-    if (sections) {
-        for (IniSectionKeys& section : *sections)
-            if (EqualsNoCase(section.name, kSection))
-                return std::move(section.keys);  // the first section of the name is the one read
-    }
-    return {};
+    return IniReadKeys(settings.m_pszProfileName, kSection);
 }
 
 // Letters compare as lower case, every other byte by its unsigned value.

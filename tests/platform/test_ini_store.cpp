@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -217,6 +218,23 @@ TEST(IniStoreList, SectionsAndKeysInFileOrderWithTheReadRules)
     EXPECT_EQ(IniReadValue(file, "allgemein", "darstellung"), "0");
     EXPECT_EQ(IniReadValue(file, "Allgemein", "[Init"), "");
     EXPECT_EQ(IniReadValue(file, "Allgemein", "Vollbild"), std::nullopt);
+}
+
+TEST(IniStoreList, KeysOfASectionAsTheReadsSeeThem)
+{
+    TempDir dir;
+    const std::string file = dir.file("k.ini");
+    WriteFile(file,
+              "[Adressen]\nCount=3\n0=a\nCOUNT=9\n; 5=no\n2=c\n"
+              "[adressen]\n1=later section\n[Other]\nx=1\n");
+    std::vector<std::string> keys = IniReadKeys(file, "ADRESSEN");
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"0", "2", "count"}));
+    EXPECT_TRUE(IniReadKeys(file, "Missing").empty());
+    EXPECT_TRUE(IniReadKeys(dir.file("none.ini"), "Adressen").empty());
+    // A changed file is listed as it is now.
+    WriteFile(file, "[Adressen]\n7=x\n");
+    EXPECT_EQ(IniReadKeys(file, "Adressen"), (std::vector<std::string>{"7"}));
 }
 
 TEST(IniStoreList, Windows1252NamesComeBackAsUtf8)
