@@ -797,34 +797,46 @@ bool ReadsAsChanged(const std::string& file, const struct stat& st,
 
 }  // namespace
 
+namespace {
+
+// The keys of section in the parsed copy of file, or nullptr; held keeps
+// the copy alive while the caller looks at them.
+const std::unordered_map<std::string, std::string>* SectionForReading(
+    const std::string& file, std::string_view section, std::shared_ptr<const ParsedIni>& held)
+{
+    held = ParsedForReading(file);
+    if (!held)
+        return nullptr;
+    auto sec = held->find(LowerAscii(section));
+    return sec == held->end() ? nullptr : &sec->second;
+}
+
+}  // namespace
+
 std::optional<std::string> IniReadValue(const std::string& file, std::string_view section,
                                         std::string_view key)
 {
-    const std::shared_ptr<const ParsedIni> ini = ParsedForReading(file);
-    if (!ini)
+    std::shared_ptr<const ParsedIni> held;
+    const auto* keys = SectionForReading(file, section, held);
+    if (keys == nullptr)
         return std::nullopt;
-    auto sec = ini->find(LowerAscii(section));
-    if (sec == ini->end())
-        return std::nullopt;
-    auto k = sec->second.find(LowerAscii(key));
-    if (k == sec->second.end())
+    auto k = keys->find(LowerAscii(key));
+    if (k == keys->end())
         return std::nullopt;
     return k->second;
 }
 
 std::vector<std::string> IniReadKeys(const std::string& file, std::string_view section)
 {
-    std::vector<std::string> keys;
-    const std::shared_ptr<const ParsedIni> ini = ParsedForReading(file);
-    if (!ini)
-        return keys;
-    auto sec = ini->find(LowerAscii(section));
-    if (sec == ini->end())
-        return keys;
-    keys.reserve(sec->second.size());
-    for (const auto& entry : sec->second)
-        keys.push_back(entry.first);
-    return keys;
+    std::vector<std::string> names;
+    std::shared_ptr<const ParsedIni> held;
+    const auto* keys = SectionForReading(file, section, held);
+    if (keys == nullptr)
+        return names;
+    names.reserve(keys->size());
+    for (const auto& entry : *keys)
+        names.push_back(entry.first);
+    return names;
 }
 
 std::vector<std::optional<std::string>> IniReadValues(const std::string& file,
@@ -832,15 +844,13 @@ std::vector<std::optional<std::string>> IniReadValues(const std::string& file,
                                                       const std::vector<std::string>& keys)
 {
     std::vector<std::optional<std::string>> values(keys.size());
-    const std::shared_ptr<const ParsedIni> ini = ParsedForReading(file);
-    if (!ini)
-        return values;
-    auto sec = ini->find(LowerAscii(section));
-    if (sec == ini->end())
+    std::shared_ptr<const ParsedIni> held;
+    const auto* stored = SectionForReading(file, section, held);
+    if (stored == nullptr)
         return values;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        auto k = sec->second.find(LowerAscii(keys[i]));
-        if (k != sec->second.end())
+        auto k = stored->find(LowerAscii(keys[i]));
+        if (k != stored->end())
             values[i] = k->second;
     }
     return values;
