@@ -162,11 +162,6 @@ bool CMainFrame::Create(const std::vector<std::string>* startPages)
     m_layout = m_controller.StartLayout();
 
     m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    if (GdkPixbuf* icon = LoadIconPixbuf("brevola", 48, 48)) {
-        gtk_window_set_icon(m_window, icon);
-        gtk_window_set_default_icon(icon);
-        g_object_unref(icon);
-    }
     m_controller.OnCreate();
 
     // Position and size as stored; what is not stored the system chooses.
@@ -204,6 +199,13 @@ bool CMainFrame::Create(const std::vector<std::string>* startPages)
         return false;
     if (startPages != nullptr)
         m_controller.LoadStartPages(*startPages);
+
+    // What is not seen before the window shows, from here on.
+    if (GdkPixbuf* icon = LoadIconPixbuf("brevola", 48, 48)) {
+        gtk_window_set_icon(m_window, icon);
+        gtk_window_set_default_icon(icon);
+        g_object_unref(icon);
+    }
 
     if (!m_layout.borderless) {
         m_menuBar = CreateMenuBar();
