@@ -190,6 +190,10 @@ public:
 
     bool Exists(const std::string& path) { return Ask(m_exists, path, PathExists); }
     bool IsDirectory(const std::string& path) { return Ask(m_directories, path, ::IsDirectory); }
+    bool IsExecutable(const std::string& path)
+    {
+        return Ask(m_executables, path, IsExecutableFile);
+    }
     // A name without '/' that names a program on $PATH.
     bool OnPath(const std::string& name)
     {
@@ -212,6 +216,7 @@ private:
     std::optional<std::string> m_pathVar;
     std::unordered_map<std::string, bool> m_exists;
     std::unordered_map<std::string, bool> m_directories;
+    std::unordered_map<std::string, bool> m_executables;
     std::unordered_map<std::string, bool> m_onPath;
 };
 
@@ -224,7 +229,8 @@ void CheckProgramSection(Report& report, const Settings& settings, const Expansi
                    "neither Programm nor Parameter is set: the link does nothing");
         return;
     }
-    LinkDecision d = DecideProgramStart(def, ctx);
+    LinkDecision d = DecideProgramStart(
+        def, ctx, [&files](const std::string& path) { return files.IsExecutable(path); });
 
     if (!def.Flags.empty() && !IsDecimalNumber(def.Flags))
         report.Add(Level::Error, section, "Flags",

@@ -159,6 +159,12 @@ void SplitLinkAddress(const std::string& url, std::string& filePart,
 
 LinkDecision DecideProgramStart(const ProgramDefinition& def, const ExpansionContext& ctx)
 {
+    return DecideProgramStart(def, ctx, &IsExecutableFile);
+}
+
+LinkDecision DecideProgramStart(const ProgramDefinition& def, const ExpansionContext& ctx,
+                                const std::function<bool(const std::string&)>& isExecutable)
+{
     LinkDecision d;
     d.action = LinkAction::Program;
     // An address ("https:", "mailto:") keeps its backslashes; a path reaches
@@ -173,7 +179,7 @@ LinkDecision DecideProgramStart(const ProgramDefinition& def, const ExpansionCon
     }
     std::optional<std::string> native;
     if (d.program.find('/') != std::string::npos) {
-        if (IsExecutableFile(d.program))
+        if (isExecutable(d.program))
             native = d.program;
     } else {
         native = FindProgramOnPath(d.program, ctx.env("PATH"));

@@ -2,6 +2,7 @@
 // What a navigation to an address leads to, decided without doing it.
 // Used by the dispatcher (which hands a start to the launcher as it
 // stands) and by brevola-check (which only reports).
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,5 +114,9 @@ bool IsWebAddress(std::string_view url);
 // then started by its full path) takes the desktop way; a native program
 // is started directly, under the definition's account when User is set.
 LinkDecision DecideProgramStart(const ProgramDefinition& def, const ExpansionContext& ctx);
+// The same, asking isExecutable whether a path with '/' is an executable
+// file (a checker of many definitions asks once per path).
+LinkDecision DecideProgramStart(const ProgramDefinition& def, const ExpansionContext& ctx,
+                                const std::function<bool(const std::string&)>& isExecutable);
 
 }  // namespace brevola
