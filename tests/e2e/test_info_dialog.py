@@ -422,6 +422,26 @@ class OnePane(InfoDialogBase):
         self.assert_text(expected_text([record], links=True))
         self.close_with("Escape")
 
+    def test_frames_the_page_wrote_into(self):
+        # Inline frames that never loaded a document of their own: the
+        # page's script gave them their titles and a link.
+        s = self.session
+        page = s.write("geschrieben.htm", coloured(
+            "Geschrieben", (0x44, 0x11, 0x88),
+            "<iframe name=\"a\"></iframe><iframe name=\"b\"></iframe>",
+            script="frames[0].document.title = 'A';"
+                   "frames[0].document.body.innerHTML = '<a href=\"http://ziel.invalid/\">z</a>';"
+                   "frames[1].document.title = 'B';"))
+        self.start([page])
+        s.wait_box((0x44, 0x11, 0x88))
+        self.open_info()
+        self.toggle("Links")
+        text = self.read_text()
+        self.assertIn("1. Frame\n  Name = a\n  Seite = about:blank\n  Titel = A\n", text)
+        self.assertIn("2. Frame\n  Name = b\n  Seite = about:blank\n  Titel = B\n", text)
+        self.assertIn("http://ziel.invalid/", text)
+        self.close_with("Escape")
+
     def test_frameset_of_three_named_frames(self):
         s = self.session
         colours = [(0xa0, 0x30, 0x30), (0x30, 0xa0, 0x30), (0x30, 0x30, 0xa0)]

@@ -19,14 +19,16 @@ constexpr const char* kWorldName = "brevola-page-walk";
 constexpr const char* kHandlerName = "brevolaPageWalk";
 constexpr const char* kInstalledKey = "brevola-page-walk-installed";
 
-// Reads the document of the frame it runs in. Runs in the walk's own
-// script world, where the page's scripts cannot replace what it calls.
+// Reads the document of a window: the frame it runs in, or a frame of the
+// same origin. Runs in the walk's own script world, where the page's
+// scripts cannot replace what it calls.
 constexpr const char* kReadDocumentJs = R"JS(
-function readDocument() {
+function readDocument(win) {
     function textOrNull(value) {
         return typeof value === 'string' ? value : null;
     }
-    var doc = document;
+    var doc = win.document;
+    var performance = win.performance;
     var navigation = null;
     try {
         navigation = performance.getEntriesByType('navigation')[0] || null;
@@ -56,7 +58,7 @@ function readDocument() {
         images.push({src: src, fileSize: size, width: image.width | 0, height: image.height | 0});
     }
     return {
-        name: textOrNull(window.name),
+        name: textOrNull(win.name),
         url: textOrNull(doc.URL),
         title: textOrNull(doc.title),
         lastModified: textOrNull(doc.lastModified),
@@ -93,7 +95,7 @@ constexpr const char* kFrameListenerJs = R"JS(
         answered.add(nonce);
         var record = null;
         try {
-            record = readDocument();
+            record = readDocument(window);
         } catch (e) {
         }
         window.webkit.messageHandlers.brevolaPageWalk.postMessage(
@@ -101,17 +103,29 @@ constexpr const char* kFrameListenerJs = R"JS(
     }, true);
 )JS";
 
-// Evaluated in the top document: with more than one frame it asks each
-// frame for its record and answers their number; else it answers its own
-// record.
+// Evaluated in the top document: with more than one frame it answers their
+// number and, per frame, the record of a frame it may read itself (one of
+// its origin, such as a frame the page wrote into) or null for a frame it
+// asked for its record; else it answers its own record.
 constexpr const char* kWalkJs = R"JS(
     var count = window.frames.length;
     if (count > 1) {
-        for (var i = 0; i < count; ++i)
-            window.frames[i].postMessage({brevolaPageWalk: nonce, index: i}, '*');
-        return {count: count, record: null};
+        var records = [];
+        for (var i = 0; i < count; ++i) {
+            var frame = window.frames[i];
+            var record = null;
+            try {
+                record = readDocument(frame);
+            } catch (e) {
+                record = null;
+            }
+            if (record === null)
+                frame.postMessage({brevolaPageWalk: nonce, index: i}, '*');
+            records.push(record);
+        }
+        return {count: count, record: null, records: records};
     }
-    return {count: count, record: readDocument()};
+    return {count: count, record: readDocument(window)};
 )JS";
 
 std::string FrameScript()
@@ -484,6 +498,15 @@ void CPageWalk::OnTopAnswer(JSCValue* value)
     }
     m_frameCount = frames;
     m_frames.assign(frames, std::nullopt);
+    // The frames the top document read itself.
+    g_autoptr(JSCValue) records = jsc_value_object_get_property(value, "records");
+    if (std::optional<std::vector<JSCValue*>> items = ArrayItems(records)) {
+        for (std::size_t i = 0; i < items->size() && i < frames; ++i) {
+            if (jsc_value_is_object((*items)[i]))
+                m_frames[i] = WindowFromRecord((*items)[i]);
+        }
+        UnrefItems(*items);
+    }
     for (auto& [index, window] : m_early) {
         if (index < frames && !m_frames[index])
             m_frames[index] = std::move(window);
