@@ -400,9 +400,6 @@ CPageWalk::CPageWalk(WebKitWebView* view, Done done)
         return;
     }
     Nonces()[m_strNonce] = m_id;
-    // Frames of a page that has loaded none of its own (inline documents)
-    // have no reader yet; the answer channel is needed all the same.
-    InstallPageWalkScript(webkit_web_view_get_user_content_manager(view));
     m_timer = g_timeout_add(kPageWalkTimeoutMs, &CPageWalk::OnTimeout, id);
     const std::string script = WalkScript(m_strNonce);
     webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
