@@ -259,6 +259,34 @@ class AddressDialog(E2ETestCase):
         self.assertEqual(s.wait_exit(), 0)
         self.assertEqual(read_ini(profile).get("adressen"), {"count": "0"})
 
+    def test_typed_addresses_join_the_bar_in_order(self):
+        s = self.session
+        profile = self.start(two_panes=False)
+        self.wait_bar(SORTED, ["A.htm"])
+
+        def type_address(text):
+            items = ds.objects(s)
+            combo = ds.find(items, "combo box")[0]
+            x, y, w, h = combo.box
+            s.click(x + w // 3, y + h // 2)
+            s.key("ctrl+a")
+            s.type_text(text)
+            s.key("Return")
+
+        # A new address goes in where it belongs and is selected; a case
+        # variant of a listed one selects that one and adds nothing.
+        type_address("bb.htm")
+        self.wait_bar(["A.htm", "b.htm", "bb.htm", "c.htm", WEB], ["bb.htm"])
+        type_address("C.HTM")
+        self.wait_bar(["A.htm", "b.htm", "bb.htm", "c.htm", WEB], ["c.htm"])
+        type_address("0.htm")
+        self.wait_bar(["0.htm", "A.htm", "b.htm", "bb.htm", "c.htm", WEB], ["0.htm"])
+        os.kill(s.proc.pid, signal.SIGTERM)
+        self.assertEqual(s.wait_exit(), 0)
+        stored = read_ini(profile).get("adressen", {})
+        self.assertEqual([stored.get(str(i)) for i in range(6)],
+                         ["0.htm", "A.htm", "b.htm", "bb.htm", "c.htm", WEB])
+
     def test_cancel_from_outside_ends_question_and_dialog(self):
         s = self.session
         profile = self.start(two_panes=False)

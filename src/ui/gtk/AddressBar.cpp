@@ -116,8 +116,27 @@ void CDialogBarAdresse::LoadAddresses(const Settings& settings)
 
 void CDialogBarAdresse::AddAddress(const std::string& text)
 {
-    m_history.AddAddress(text);
-    Mirror();
+    const std::size_t before = m_history.GetCount();
+    const std::size_t index = m_history.AddAddress(text);
+    // The list shown so far is the history before the address: one row
+    // goes in where it belongs (or none), instead of a new list of all.
+    GtkTreeModel* model = m_cbAdresse != nullptr && !m_bMirrorPending &&
+                                  gtk_widget_get_realized(GTK_WIDGET(m_cbAdresse))
+                              ? gtk_combo_box_get_model(GTK_COMBO_BOX(m_cbAdresse))
+                              : nullptr;
+    if (model == nullptr || !GTK_IS_LIST_STORE(model) ||
+        static_cast<std::size_t>(gtk_tree_model_iter_n_children(model, nullptr)) != before) {
+        Mirror();
+        return;
+    }
+    m_bMirroring = true;
+    if (m_history.GetCount() != before)
+        gtk_list_store_insert_with_values(GTK_LIST_STORE(model), nullptr, static_cast<gint>(index),
+                                          0, m_history.Entries()[index].c_str(), -1);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(m_cbAdresse), static_cast<gint>(index));
+    m_bMirroring = false;
+    if (m_onChanged)
+        m_onChanged();
 }
 
 void CDialogBarAdresse::SetAddresses(const std::vector<std::string>& list)
