@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BrowseTestSupport.h"
+#include "DispatchTestSupport.h"
 #include "browse/LinkDispatcher.h"
 #include "support/AppParts.h"
 #include "log/LogReader.h"
@@ -48,50 +49,6 @@ std::string WaitForFile(const std::string& path)
     return ReadFile(path);
 }
 
-// Records what the dispatcher asks of the window, in order.
-class RecordingFrame : public IFrameHost {
-public:
-    explicit RecordingFrame(const std::string& logFile)
-        : m_logFile(logFile)
-    {
-    }
-
-    void ShowMessage(const std::string& text) override { Add("message:" + text); }
-    void RequestClose() override { Add("close"); }
-    void BeginWaitCursor() override
-    {
-        m_logSizeAtWait = fs::exists(m_logFile) ? fs::file_size(m_logFile) : 0;
-        Add("wait");
-    }
-    void EndWaitCursor() override { Add("endwait"); }
-
-    std::vector<std::string> Events()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_events;
-    }
-
-    std::uintmax_t m_logSizeAtWait = 0;
-
-private:
-    void Add(const std::string& e)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_events.push_back(e);
-    }
-    std::string m_logFile;
-    std::mutex m_mutex;
-    std::vector<std::string> m_events;
-};
-
-class NullPage : public IPageHost {
-public:
-    void Navigate2(const std::string&) override {}
-    void GoBack() override {}
-    void GoForward() override {}
-    void GoHome() override {}
-};
-
 class LinkDispatcherTest : public test::BrowseFilesTest {
 protected:
     void SetUp() override
@@ -109,7 +66,7 @@ protected:
         m_app.m_settings.m_pszProfileName = ProfilePath();
         m_logFile = m_dir + "/log.dat";
         m_app.m_log.Open(m_logFile, "A1B2");
-        m_frame = std::make_unique<RecordingFrame>(m_logFile);
+        m_frame = std::make_unique<test::EventFrame>(m_logFile);
         m_launcher = std::make_unique<Launcher>(*m_frame);
         m_dispatcher = std::make_unique<LinkDispatcher>(m_app.Context(), *m_frame, *m_launcher);
     }
@@ -154,10 +111,10 @@ protected:
     std::string m_script;
     std::string m_logFile;
     test::AppParts m_app;
-    std::unique_ptr<RecordingFrame> m_frame;
+    std::unique_ptr<test::EventFrame> m_frame;
     std::unique_ptr<Launcher> m_launcher;
     std::unique_ptr<LinkDispatcher> m_dispatcher;
-    NullPage m_page;
+    test::NullPage m_page;
 };
 
 TEST_F(LinkDispatcherTest, LogsEveryAddressAsReportedBeforeDeciding)
@@ -207,7 +164,7 @@ TEST_F(LinkDispatcherTest, ProgramLinkStartsTheDefinedProgram)
     EXPECT_EQ(WaitForFile(marker), "a b\nc\n");
     EXPECT_EQ(m_frame->Events(), (std::vector<std::string>{"wait", "endwait"}));
     // The address was logged before the program link went on.
-    EXPECT_GT(m_frame->m_logSizeAtWait, 0u);
+    EXPECT_GT(m_frame->LogSizeAtWait(), 0u);
 }
 
 TEST_F(LinkDispatcherTest, ListedProgramStartsWithHashArguments)

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BrowseTestSupport.h"
+#include "DispatchTestSupport.h"
 #include "browse/LinkDispatcher.h"
 #include "support/AppParts.h"
 #include "helpers/LauncherTestSupport.h"
@@ -26,41 +27,11 @@ namespace brevola {
 namespace {
 
 namespace fs = std::filesystem;
+using test::EventFrame;
 using test::FileExists;
+using test::NullPage;
 using test::ReadRecord;
 using test::WaitFor;
-
-// Records what the dispatcher asks of the window, in order.
-class EventFrame : public IFrameHost {
-public:
-    void ShowMessage(const std::string& text) override { Add("message:" + text); }
-    void RequestClose() override { Add("close"); }
-    void BeginWaitCursor() override { Add("wait"); }
-    void EndWaitCursor() override { Add("endwait"); }
-
-    std::vector<std::string> Events()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_events;
-    }
-
-private:
-    void Add(const std::string& e)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_events.push_back(e);
-    }
-    std::mutex m_mutex;
-    std::vector<std::string> m_events;
-};
-
-class NullPage : public IPageHost {
-public:
-    void Navigate2(const std::string&) override {}
-    void GoBack() override {}
-    void GoForward() override {}
-    void GoHome() override {}
-};
 
 std::string Replace(std::string s, const std::string& from, const std::string& to)
 {
