@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +66,16 @@ struct ToolRun {
     std::string out;
     std::string err;
 };
+
+// The lines of a tool's output, without their line breaks.
+inline std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
 
 struct ToolOptions {
     std::optional<std::string> input;    // fed to the tool's stdin through a pipe

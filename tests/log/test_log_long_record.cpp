@@ -25,6 +25,7 @@ namespace brevola {
 namespace {
 
 using test::ReadFile;
+using test::SplitLines;
 using test::TempDir;
 using test::ToolOptions;
 using test::ToolRun;
@@ -63,15 +64,6 @@ std::string EventText(std::size_t size, char seed)
                << "differs at byte " << 20 + (mismatch.first - rest.begin());
     }
     return ::testing::AssertionSuccess();
-}
-
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // Collects the records of a walk and the size of the largest piece.

@@ -17,20 +17,12 @@ namespace {
 using test::ReadFile;
 using test::TempDir;
 
+using test::SplitLines;
 using test::ToolRun;
 
 ToolRun RunTool(const TempDir& dir, std::vector<std::string> args)
 {
     return test::RunLogTool(dir, std::move(args));
-}
-
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 class LogTool : public ::testing::Test {
