@@ -75,20 +75,16 @@ const PdfRenderer* LoadPdfRenderer()
         // Kept for the life of the process: pages and documents of open
         // previews point into it.
         GModule* module = g_module_open(BREVOLA_POPPLER_LIBRARY, G_MODULE_BIND_LAZY);
-        if (module == nullptr) {
-            g_printerr("brevola: Druckvorschau nicht möglich: %s\n", g_module_error());
-            return nullptr;
-        }
         static PdfRenderer renderer;
-        if (!LoadSymbol(module, "poppler_document_new_from_bytes", renderer.documentFromBytes) ||
-            !LoadSymbol(module, "poppler_document_get_n_pages", renderer.pageCount) ||
-            !LoadSymbol(module, "poppler_document_get_page", renderer.page) ||
-            !LoadSymbol(module, "poppler_page_get_size", renderer.pageSize) ||
-            !LoadSymbol(module, "poppler_page_render", renderer.render)) {
-            g_printerr("brevola: Druckvorschau nicht möglich: %s\n", g_module_error());
-            return nullptr;
-        }
-        return &renderer;
+        if (module != nullptr &&
+            LoadSymbol(module, "poppler_document_new_from_bytes", renderer.documentFromBytes) &&
+            LoadSymbol(module, "poppler_document_get_n_pages", renderer.pageCount) &&
+            LoadSymbol(module, "poppler_document_get_page", renderer.page) &&
+            LoadSymbol(module, "poppler_page_get_size", renderer.pageSize) &&
+            LoadSymbol(module, "poppler_page_render", renderer.render))
+            return &renderer;
+        g_printerr("brevola: Druckvorschau nicht möglich: %s\n", g_module_error());
+        return nullptr;
     }();
     return loaded;
 }
