@@ -227,10 +227,13 @@ class QuietRequestHandler(http.server.SimpleHTTPRequestHandler):
 
 class WebServer:
     """A web server on 127.0.0.1 at a free port, serving one directory with
-    handler (a SimpleHTTPRequestHandler class)."""
+    handler (a SimpleHTTPRequestHandler class), or without a directory
+    whatever handler (any request handler class) answers."""
 
-    def __init__(self, directory, handler=QuietRequestHandler):
-        serve = lambda *a, **k: handler(*a, directory=directory, **k)  # noqa: E731
+    def __init__(self, directory=None, handler=QuietRequestHandler):
+        serve = handler
+        if directory is not None:
+            serve = lambda *a, **k: handler(*a, directory=directory, **k)  # noqa: E731
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), serve)
         self.server.daemon_threads = True
         self.origin = "http://127.0.0.1:%d" % self.server.server_address[1]

@@ -16,12 +16,11 @@ import os
 import signal
 import struct
 import subprocess
-import threading
 import time
 import zlib
 
-from e2e_support import (E2ETestCase, block_page, centre, file_uri, main, placement_profile,
-                         wait_for, write_ini)
+from e2e_support import (E2ETestCase, WebServer, block_page, centre, file_uri, main,
+                         placement_profile, wait_for, write_ini)
 
 CAPTION = "Informationen"
 TEXT_NAME = "Informationstext"
@@ -204,20 +203,6 @@ class _WebHandler(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
-
-
-class WebServer:
-    def __init__(self):
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), _WebHandler)
-        self.server.daemon_threads = True
-        self.origin = "http://127.0.0.1:%d" % self.server.server_address[1]
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-        self.thread.start()
-
-    def close(self):
-        self.server.shutdown()
-        self.server.server_close()
-        self.thread.join(timeout=10)
 
 
 # --- The tests ----------------------------------------------------------------
@@ -597,7 +582,7 @@ class WebPage(InfoDialogBase):
 
     def setUp(self):
         super().setUp()
-        self.server = WebServer()
+        self.server = WebServer(handler=_WebHandler)
         self.addCleanup(self.server.close)
 
     def test_dates_and_size_from_the_response(self):
